@@ -1,0 +1,152 @@
+#include "engine/director.h"
+
+#include <algorithm>
+#include <cassert>
+
+#include "engine/renderer.h"
+
+namespace eng {
+namespace {
+Director* g_current = nullptr;
+
+// Timers this close to their delay are due: 60 steps of 1/60 s make 1 s.
+constexpr double kDueSlack = 1e-7;
+
+void step_actions_tree(Node* n, float dt) {
+    n->step_actions(dt);
+    for (auto& c : n->children()) step_actions_tree(c.get(), dt);
+}
+
+void collect_nodes(Node* n, std::vector<Node*>& out) {
+    out.push_back(n);
+    for (auto& c : n->children()) collect_nodes(c.get(), out);
+}
+}  // namespace
+
+Director::Director(Size visible)
+    : visible_(visible),
+      audio_(std::make_unique<RecordingAudio>()),
+      store_(std::make_unique<Store>()),
+      previous_(g_current) {
+    g_current = this;
+}
+
+Director::~Director() {
+    pending_.clear();
+    while (!stack_.empty()) stack_.pop_back();
+    g_current = previous_;
+}
+
+Director& Director::get() {
+    assert(g_current && "no director");
+    return *g_current;
+}
+
+bool Director::exists() { return g_current != nullptr; }
+
+void Director::set_renderer(Renderer* r) {
+    renderer_ = r;
+    textures_.set_renderer(r);
+}
+
+void Director::run_with_scene(std::unique_ptr<Scene> s) { pending_.push_back({Op::Run, std::move(s)}); }
+void Director::replace_scene(std::unique_ptr<Scene> s) { pending_.push_back({Op::Replace, std::move(s)}); }
+void Director::push_scene(std::unique_ptr<Scene> s) { pending_.push_back({Op::Push, std::move(s)}); }
+void Director::pop_scene() { pending_.push_back({Op::Pop, nullptr}); }
+
+void Director::apply_pending() {
+    // A switch made while entering a scene waits for the next round.
+    while (!pending_.empty()) {
+        Pending p = std::move(pending_.front());
+        pending_.erase(pending_.begin());
+        Scene* entered = nullptr;
+        switch (p.op) {
+        case Op::Run:
+        case Op::Replace:
+            if (!p.scene) break;
+            // The old scene goes with its nodes, actions, timers and listeners.
+            if (!stack_.empty()) stack_.pop_back();
+            stack_.push_back(std::move(p.scene));
+            entered = stack_.back().get();
+            break;
+        case Op::Push:
+            if (!p.scene) break;
+            stack_.push_back(std::move(p.scene));
+            entered = stack_.back().get();
+            break;
+        case Op::Pop:
+            if (stack_.size() > 1) {
+                stack_.pop_back();
+                entered = stack_.back().get();
+            }
+            break;
+        }
+        if (entered) entered->on_enter();
+    }
+}
+
+void Director::queue_touch(TouchPhase phase, int id, Vec2 at) { events_.push_back({phase, id, at}); }
+
+void Director::step_frame() {
+    if (!animating_) return;
+    apply_pending();
+    while (!events_.empty()) {
+        Event e = events_.front();
+        events_.pop_front();
+        touches_.dispatch(running_scene(), e.phase, e.id, e.at);
+        apply_pending();
+    }
+    const double dt = interval_;
+    if (Scene* s = running_scene()) {
+        step_actions_tree(s, float(dt));
+        std::vector<Node*> nodes;
+        collect_nodes(s, nodes);
+        std::vector<std::pair<std::shared_ptr<const bool>, Node*>> updating;
+        for (Node* n : nodes)
+            if (n->update_fn()) updating.emplace_back(n->alive_token(), n);
+        for (auto& [alive, n] : updating)
+            if (*alive && n->update_fn()) n->update_fn()(dt);
+        step_timers(s, dt);
+    }
+    apply_pending();
+    ++frames_;
+    time_ += dt;
+    if (renderer_) draw();
+}
+
+void Director::step_timers(Node* scene, double dt) {
+    struct Due {
+        uint64_t seq;
+        std::shared_ptr<const bool> alive;
+        Node* node;
+    };
+    std::vector<Node*> nodes;
+    collect_nodes(scene, nodes);
+    std::vector<Due> due;
+    for (Node* n : nodes) {
+        for (auto& t : n->timers()) {
+            t.elapsed += dt;
+            if (t.elapsed + kDueSlack >= t.delay) due.push_back({t.seq, n->alive_token(), n});
+        }
+    }
+    std::sort(due.begin(), due.end(), [](const Due& a, const Due& b) { return a.seq < b.seq; });
+    for (auto& d : due) {
+        if (!*d.alive) continue;
+        auto& ts = d.node->timers();
+        auto it = std::find_if(ts.begin(), ts.end(), [&](const Node::Timer& t) { return t.seq == d.seq; });
+        if (it == ts.end()) continue;
+        auto fn = std::move(it->fn);
+        ts.erase(it);
+        if (fn) fn();
+    }
+}
+
+void Director::draw() {
+    if (!renderer_) return;
+    renderer_->set_target(nullptr);
+    renderer_->clear({0, 0, 0, 255});
+    if (Scene* s = running_scene()) s->visit(*renderer_, Affine{});
+    renderer_->flush();
+}
+
+}  // namespace eng

@@ -1,0 +1,98 @@
+#pragma once
+// The director runs one scene at a time, with pushed scenes covering (and
+// pausing) the ones below. It owns the services scenes use: textures, audio,
+// the saved store, the renderer.
+//
+// One frame, always in this order:
+//   1. deliver the input events that arrived,
+//   2. apply a scene switch asked for while handling them,
+//   3. step the actions of the running scene by dt,
+//   4. run its per-frame updates,
+//   5. run its due one-shot timers in the order they were asked for,
+//   6. apply a scene switch asked for meanwhile,
+//   7. draw (when there is a renderer).
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "engine/audio.h"
+#include "engine/scene.h"
+#include "engine/store.h"
+#include "engine/texture_cache.h"
+#include "engine/touch.h"
+
+namespace eng {
+
+class Renderer;
+
+class Director {
+public:
+    explicit Director(Size visible = {768, 1024});
+    ~Director();
+    // The director of this run (the last one made that still exists).
+    static Director& get();
+    static bool exists();
+
+    Size visible_size() const { return visible_; }
+    void set_frame_interval(double s) { interval_ = s; }
+    double frame_interval() const { return interval_; }
+    void set_stats_overlay(bool on) { stats_ = on; }
+    void stop_animation() { animating_ = false; }
+    void start_animation() { animating_ = true; }
+    bool animating() const { return animating_; }
+
+    // Scene switches take effect between the phases of a frame, never inside a handler.
+    void run_with_scene(std::unique_ptr<Scene> s);
+    void replace_scene(std::unique_ptr<Scene> s);
+    void push_scene(std::unique_ptr<Scene> s);
+    void pop_scene();
+    Scene* running_scene() const { return stack_.empty() ? nullptr : stack_.back().get(); }
+    size_t scene_depth() const { return stack_.size(); }
+    // Applies waiting switches now (the binary does this once before its first frame).
+    void apply_pending();
+
+    void queue_touch(TouchPhase phase, int id, Vec2 location);
+    void step_frame();
+    void draw();
+    uint64_t frames() const { return frames_; }
+    double time() const { return time_; }
+
+    TextureCache& textures() { return textures_; }
+    Renderer* renderer() const { return renderer_; }
+    void set_renderer(Renderer* r);
+    Audio& audio() { return *audio_; }
+    void set_audio(std::unique_ptr<Audio> a) { audio_ = std::move(a); }
+    Store& store() { return *store_; }
+    void set_store(std::unique_ptr<Store> s) { store_ = std::move(s); }
+
+private:
+    enum class Op { Run, Replace, Push, Pop };
+    struct Pending {
+        Op op;
+        std::unique_ptr<Scene> scene;
+    };
+    struct Event {
+        TouchPhase phase;
+        int id;
+        Vec2 at;
+    };
+    void step_timers(Node* scene, double dt);
+
+    Size visible_;
+    double interval_ = 1.0 / 60.0;
+    bool stats_ = false;
+    bool animating_ = true;
+    std::vector<std::unique_ptr<Scene>> stack_;
+    std::vector<Pending> pending_;
+    std::deque<Event> events_;
+    TouchDispatcher touches_;
+    TextureCache textures_;
+    Renderer* renderer_ = nullptr;
+    std::unique_ptr<Audio> audio_;
+    std::unique_ptr<Store> store_;
+    uint64_t frames_ = 0;
+    double time_ = 0;
+    Director* previous_ = nullptr;
+};
+
+}  // namespace eng

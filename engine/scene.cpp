@@ -1,0 +1,15 @@
+#include "engine/scene.h"
+
+#include "engine/director.h"
+
+namespace eng {
+
+Scene::Scene() {
+    if (Director::exists()) set_content_size(Director::get().visible_size());
+}
+
+Layer::Layer() {
+    if (Director::exists()) set_content_size(Director::get().visible_size());
+}
+
+}  // namespace eng
