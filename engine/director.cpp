@@ -34,6 +34,11 @@ Director::Director(Size visible)
 Director::~Director() {
     pending_.clear();
     while (!stack_.empty()) stack_.pop_back();
+    // Textures belong to the view's renderer: release them while it exists.
+    textures_.clear();
+    textures_.set_renderer(nullptr);
+    renderer_ = nullptr;
+    view_.reset();
     g_current = previous_;
 }
 
@@ -47,6 +52,11 @@ bool Director::exists() { return g_current != nullptr; }
 void Director::set_renderer(Renderer* r) {
     renderer_ = r;
     textures_.set_renderer(r);
+}
+
+View* Director::create_view(const std::string& name) {
+    view_ = view_factory_ ? view_factory_(name) : std::make_unique<View>(name);
+    return view_.get();
 }
 
 void Director::run_with_scene(std::unique_ptr<Scene> s) { pending_.push_back({Op::Run, std::move(s)}); }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/app.h"
 #include "engine/audio.h"
 #include "engine/scene.h"
 #include "engine/store.h"
@@ -65,6 +66,14 @@ public:
     Store& store() { return *store_; }
     void set_store(std::unique_ptr<Store> s) { store_ = std::move(s); }
 
+    // The view exists once the game asks for it (create_view); tests run without one.
+    View* view() const { return view_.get(); }
+    void set_view_factory(ViewFactory f) { view_factory_ = std::move(f); }
+    View* create_view(const std::string& name);
+    const ContextAttrs& context_attrs() const { return attrs_; }
+    void set_context_attrs(const ContextAttrs& a) { attrs_ = a; }
+    bool stats_overlay() const { return stats_; }
+
 private:
     enum class Op { Run, Replace, Push, Pop };
     struct Pending {
@@ -90,6 +99,9 @@ private:
     Renderer* renderer_ = nullptr;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<Store> store_;
+    std::unique_ptr<View> view_;
+    ViewFactory view_factory_;
+    ContextAttrs attrs_;
     uint64_t frames_ = 0;
     double time_ = 0;
     Director* previous_ = nullptr;

@@ -34,6 +34,7 @@ public:
     // Drops textures that nothing holds any more.
     void remove_unused();
     size_t size() const { return cache_.size(); }
+    void clear() { cache_.clear(); }
 
 private:
     std::string root_;
