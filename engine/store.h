@@ -15,7 +15,7 @@ public:
     void set_int(const std::string& key, int v);
     // Every key, sorted; bools as "true"/"false".
     std::map<std::string, std::string> dump() const;
-    virtual bool flush() { return true; }
+    virtual bool flush() { ++flushes_; return true; }
     int flush_count() const { return flushes_; }
 
 protected:

@@ -1,6 +1,7 @@
 #include "engine/texture_cache.h"
 
 #include "engine/log.h"
+#include "engine/png_size.h"
 
 namespace eng {
 
@@ -30,7 +31,11 @@ const Picture& TextureCache::get(const std::string& name) {
     }
     if (!p.texture) {
         auto s = sizes_.find(name);
-        p.content = s != sizes_.end() ? s->second : Size{kStandInSize, kStandInSize};
+        int w = 0, h = 0;
+        if (s != sizes_.end()) p.content = s->second;
+        // Without a renderer (tests) the picture's size still comes from its file.
+        else if (!renderer_ && read_png_size(path_of(name), w, h)) p.content = {float(w), float(h)};
+        else p.content = {kStandInSize, kStandInSize};
         p.src = {0, 0, p.content.w, p.content.h};
     }
     return cache_.emplace(name, std::move(p)).first->second;

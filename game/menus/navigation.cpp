@@ -1,0 +1,19 @@
+#include "game/shell/navigation.h"
+
+#include "engine/director.h"
+#include "game/levels/Level_standin.h"
+#include "game/menus/HelloWorld.h"
+#include "game/menus/Level_screen.h"
+
+namespace selkora {
+
+void open_main_menu() { eng::Director::get().replace_scene(HelloWorld::create_scene()); }
+
+void open_level_select() { eng::Director::get().replace_scene(Level_screen::create_scene()); }
+
+void open_level(int n) {
+    if (n < 1 || n > 6) return;
+    eng::Director::get().replace_scene(Level_standin::create_scene(n));
+}
+
+}  // namespace selkora

@@ -1,0 +1,51 @@
+#include "game/shell/app_delegate.h"
+
+#include "engine/director.h"
+#include "engine/log.h"
+#include "game/shell/globals.h"
+#include "game/shell/navigation.h"
+
+namespace selkora {
+
+void AppDelegate::init_context_attrs(eng::ContextAttrs& attrs) {
+    attrs = eng::ContextAttrs{8, 8, 8, 8, 24, 8};
+    eng::Director::get().set_context_attrs(attrs);
+}
+
+bool AppDelegate::did_finish_launching() {
+    eng::Director& director = eng::Director::get();
+    if (!director.view()) director.create_view("My Game");
+
+    eng::Store& store = director.store();
+    if (!store.get_bool("isRunMoreThanOnce")) {
+        store.set_bool("isRunMoreThanOnce", true);
+        store.set_int("Get_Level", Default_Level);
+        store.set_int("Get_Current_Level", Current_Level);
+        store.flush();
+    }
+    Level = store.get_int("Get_Level");
+    eng::log("Get_Level============================================%d", Level);
+    Current_Level_Int = store.get_int("Get_Current_Level");
+    eng::log("Current_Level_Int========================================%d", Current_Level_Int);
+    store.flush();
+
+    director.set_stats_overlay(false);
+    director.set_frame_interval(1.0 / 60);
+    open_main_menu();
+    return true;
+}
+
+void AppDelegate::did_enter_background() {
+    eng::Director& director = eng::Director::get();
+    director.stop_animation();
+    director.audio().pause_music();
+}
+
+void AppDelegate::will_enter_foreground() {
+    eng::Director& director = eng::Director::get();
+    director.start_animation();
+    // Muted games resume too: their music volume is 0.
+    director.audio().resume_music();
+}
+
+}  // namespace selkora

@@ -1,0 +1,41 @@
+#include "game/shell/progress.h"
+
+#include "engine/director.h"
+#include "engine/log.h"
+#include "game/shell/globals.h"
+#include "game/shell/navigation.h"
+
+namespace selkora {
+
+const char* replay_message(int n) {
+    switch (n) {
+    case 1: return "Else in level SCreen";
+    case 2: return "Else Play Level 2";
+    case 3: return "Else in Baby Birth Complete";
+    case 4: return "Else In Level 4 Done";
+    case 5: return "Else in Level 5 Done";
+    default: return "";
+    }
+}
+
+void level_complete(int n) {
+    eng::Store& store = eng::Director::get().store();
+    if (Current_Level_Int == n) {
+        // Each value is read back after its flush, so the globals hold what the store holds.
+        Level = n;
+        store.set_int("Get_Level", Level);
+        store.flush();
+        Level = store.get_int("Get_Level");
+        eng::log("%d", Level);
+        Current_Level_Int = n + 1;
+        store.set_int("Get_Current_Level", Current_Level_Int);
+        store.flush();
+        Current_Level_Int = store.get_int("Get_Current_Level");
+        eng::log("Current_Level_Int==================%d", Current_Level_Int);
+    } else {
+        eng::log("%s", replay_message(n));
+    }
+    open_level_select();
+}
+
+}  // namespace selkora

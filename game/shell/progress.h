@@ -1,0 +1,14 @@
+#pragma once
+// Saved progress: the one rule by which a finished level moves it on.
+
+namespace selkora {
+
+// Applied by the completion callback of level n: saves (n, n + 1) when n is
+// the level to play next, logs the level's own message otherwise, and opens
+// the level select either way.
+void level_complete(int n);
+
+// The message logged when level n is finished out of order.
+const char* replay_message(int n);
+
+}  // namespace selkora

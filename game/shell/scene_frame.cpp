@@ -1,0 +1,83 @@
+#include "game/shell/scene_frame.h"
+
+#include "engine/particles.h"
+#include "game/shell/globals.h"
+
+namespace selkora {
+
+void GameLayer::on_enter() {
+    eng::Layer::on_enter();
+    // A new listener each time: a scene uncovered by a popup registers one
+    // more; the swallowing claim keeps each touch handled once.
+    auto l = eng::TouchListener::create();
+    l->swallow = true;
+    l->on_began = [this](const eng::Touch& t) { return touch_began(t); };
+    l->on_moved = [this](const eng::Touch& t) { touch_moved(t); };
+    l->on_ended = [this](const eng::Touch& t) { touch_ended(t); };
+    listener = l;
+    add_touch_listener(std::move(l));
+}
+
+void GameLayer::read_frame() {
+    eng::Size v = eng::Director::get().visible_size();
+    W = v.w;
+    H = v.h;
+    sx = W / kDesignW;
+    sy = H / kDesignH;
+}
+
+eng::Vec2 GameLayer::dp(float x, float y) const {
+    const float qx = W / kDesignW, qy = H / kDesignH;
+    return {qx * x, qy * y};
+}
+
+eng::Sprite* GameLayer::add_sprite(const std::string& image, float x, float y, int z) {
+    auto s = eng::Sprite::create(image);
+    s->set_scale(sx, sy);
+    s->set_position(dp(x, y));
+    return add_child(std::move(s), z);
+}
+
+eng::Sprite* GameLayer::add_sprite_scaled(const std::string& image, float x, float y, double fx, double fy,
+                                          int z) {
+    eng::Sprite* s = add_sprite(image, x, y, z);
+    s->set_scale(times(fx, sx), times(fy, sy));
+    return s;
+}
+
+eng::ParticleSystem* GameLayer::add_particles(const std::string& file, float x, float y, int z) {
+    auto p = eng::ParticleSystem::create(file);
+    p->set_position(dp(x, y));
+    return add_child(std::move(p), z);
+}
+
+bool hit(const eng::Node* n, const eng::Touch& t) { return n && n->bounding_box().contains(t.location); }
+
+bool overlap(const eng::Node* a, const eng::Node* b) {
+    return a && b && a->bounding_box().intersects(b->bounding_box());
+}
+
+eng::ActionPtr press_squash(float sx, float sy) {
+    const float qx = float(0.7 * double(sx)), qy = float(0.7 * double(sy));
+    using namespace eng::act;
+    return sequence(scale_to(0.1f, qx, sy), scale_to(0.1f, sx, qy), scale_to(0.1f, qx, sy),
+                    scale_to(0.1f, sx, qy), scale_to(0.1f, sx, qy), scale_to(0.1f, sx, sy));
+}
+
+eng::ActionPtr button_pulse(float sx, float sy) {
+    const float mean = (sx + sy) / 2;
+    using namespace eng::act;
+    return repeat_forever(sequence(scale_to(1.0f, float(0.9 * double(mean))), scale_to(1.0f, mean)));
+}
+
+eng::ActionPtr pulse(float sx, float sy, double f, float up, float down) {
+    using namespace eng::act;
+    return repeat_forever(sequence(scale_to(up, float(f * double(sx)), float(f * double(sy))),
+                                   scale_to(down, sx, sy)));
+}
+
+void play_sound(const char* file) {
+    if (MUSIC == 1) eng::Director::get().audio().play_effect(file, false, 1.0f, 0.0f, 1.0f);
+}
+
+}  // namespace selkora

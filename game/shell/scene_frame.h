@@ -1,0 +1,92 @@
+#pragma once
+// What every screen of the game shares: the 768 x 1024 design space mapped
+// onto the visible size, sprite making in build order, touch registration on
+// entering, the hit and drop tests, the press squash, the button pulse and
+// the sound functions.
+#include <memory>
+#include <string>
+
+#include "engine/action.h"
+#include "engine/director.h"
+#include "engine/scene.h"
+#include "engine/touch.h"
+
+namespace eng {
+class ParticleSystem;
+}
+
+namespace selkora {
+
+constexpr float kDesignW = 768;
+constexpr float kDesignH = 1024;
+
+class GameLayer : public eng::Layer {
+public:
+    // The scene record every screen carries.
+    float W = 0, H = 0, sx = 0, sy = 0;
+    std::shared_ptr<eng::TouchListener> listener;
+
+    void on_enter() override;
+
+    virtual bool touch_began(const eng::Touch&) { return true; }
+    virtual void touch_moved(const eng::Touch&) {}
+    virtual void touch_ended(const eng::Touch&) {}
+
+    // Screen point of design point (x, y): the two quotients first, then the products.
+    eng::Vec2 dp(float x, float y) const;
+
+    // Reads the visible size and the two scale factors (the build step's third step).
+    void read_frame();
+
+    // A sprite scaled (sx, sy) at design point (x, y), added at z.
+    eng::Sprite* add_sprite(const std::string& image, float x, float y, int z = 0);
+    // Scaled (f * sx, f * sy); the product is taken in double precision.
+    eng::Sprite* add_sprite_scaled(const std::string& image, float x, float y, double fx, double fy,
+                                   int z = 0);
+    // A particle effect at design point (x, y), not scaled.
+    eng::ParticleSystem* add_particles(const std::string& file, float x, float y, int z = 0);
+
+protected:
+    // A one-shot callback by name; a pending one keeps its time.
+    template <class T>
+    void after(const char* name, double delay, void (T::*fn)()) {
+        T* self = static_cast<T*>(this);
+        schedule_once(name, delay, [self, fn] { (self->*fn)(); });
+    }
+
+    // (f * s) in double precision, stored as float.
+    static float times(double f, float s) { return float(f * double(s)); }
+};
+
+// The hit test: the node's bounding box contains the touch (visibility and opacity don't matter).
+bool hit(const eng::Node* n, const eng::Touch& t);
+// The drop test: the two boxes overlap.
+bool overlap(const eng::Node* a, const eng::Node* b);
+
+// Layer factory: a new layer, built; nothing when the build fails.
+template <class T>
+std::unique_ptr<T> create_layer() {
+    auto l = std::make_unique<T>();
+    if (!l->init()) return nullptr;
+    return l;
+}
+
+// Scene factory: an empty scene holding one layer of T.
+template <class T>
+std::unique_ptr<eng::Scene> create_scene() {
+    auto s = eng::Scene::create();
+    if (auto l = create_layer<T>()) s->add_child(std::move(l));
+    return s;
+}
+
+// Press squash: six 0.1 s steps that squeeze a pressed sprite and let it go.
+eng::ActionPtr press_squash(float sx, float sy);
+// Button pulse, for ever: to 0.9 of the mean scale in 1 s and back in 1 s.
+eng::ActionPtr button_pulse(float sx, float sy);
+// Pulse for ever: to (f sx, f sy) in `up` s, back to (sx, sy) in `down` s.
+eng::ActionPtr pulse(float sx, float sy, double f, float up, float down);
+
+// Plays one effect once (pitch 1, pan 0, gain 1) when the sound is on.
+void play_sound(const char* file);
+
+}  // namespace selkora

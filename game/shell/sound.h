@@ -1,0 +1,16 @@
+#pragma once
+// The sound switch `MUSIC` as every screen applies it: once at build, and on
+// a press of the screen's sound button.
+#include "engine/node.h"
+
+namespace selkora {
+
+// Sound on: effects at full volume and the background tune starts; muted:
+// the music volume goes to 0 (the music is neither started nor stopped).
+void apply_sound_state(eng::Sprite* button, const char* on_image, const char* off_image);
+
+// Flips `MUSIC`. Muting silences the music, and the effects too with
+// `full_mute`; unmuting restores both. Returns the new `MUSIC`.
+int toggle_sound(eng::Sprite* button, const char* on_image, const char* off_image, bool full_mute);
+
+}  // namespace selkora

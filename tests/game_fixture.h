@@ -1,0 +1,51 @@
+#pragma once
+// A headless run of the game: fresh globals, a recording host, the built
+// assets for picture sizes, and helpers to find the running screen.
+#include <gtest/gtest.h>
+
+#include "game/shell/bridge.h"
+#include "game/shell/globals.h"
+#include "harness.h"
+
+namespace test {
+
+class GameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        selkora::reset_globals();
+        auto h = std::make_unique<selkora::RecordingHost>();
+        host = h.get();
+        selkora::set_host(std::move(h));
+        harness.director().textures().set_root(SELKORA_ASSET_DIR);
+    }
+    void TearDown() override { selkora::set_host(nullptr); }
+
+    // The running screen's layer, if it is a T.
+    template <class T>
+    T* screen() {
+        eng::Scene* s = harness.scene();
+        if (!s || s->children().empty()) return nullptr;
+        return dynamic_cast<T*>(s->children().front().get());
+    }
+    // Opens a screen as the running one, as the game would.
+    template <class T>
+    T* open() {
+        harness.director().replace_scene(T::create_scene());
+        harness.director().apply_pending();
+        return screen<T>();
+    }
+    // Centre of a node's box.
+    static eng::Vec2 centre(const eng::Node* n) {
+        eng::Rect r = n->bounding_box();
+        return {r.origin.x + r.size.w / 2, r.origin.y + r.size.h / 2};
+    }
+    void tap(const eng::Node* n) {
+        eng::Vec2 c = centre(n);
+        harness.tap(c.x, c.y);
+    }
+
+    Harness harness;
+    selkora::RecordingHost* host = nullptr;
+};
+
+}  // namespace test
