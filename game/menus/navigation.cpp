@@ -2,6 +2,7 @@
 
 #include "engine/director.h"
 #include "game/levels/Level_standin.h"
+#include "game/levels/Phase_1.h"
 #include "game/menus/HelloWorld.h"
 #include "game/menus/Level_screen.h"
 
@@ -13,7 +14,7 @@ void open_level_select() { eng::Director::get().replace_scene(Level_screen::crea
 
 void open_level(int n) {
     if (n < 1 || n > 6) return;
-    eng::Director::get().replace_scene(Level_standin::create_scene(n));
+    eng::Director::get().replace_scene(n == 1 ? Phase_1::create_scene() : Level_standin::create_scene(n));
 }
 
 }  // namespace selkora

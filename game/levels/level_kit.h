@@ -1,0 +1,30 @@
+#pragma once
+// Pieces every care level uses: the hint hand, the tool pulse, the drop test
+// with its two invisible markers, and the burst that finishes a tool.
+#include "engine/action.h"
+#include "engine/node.h"
+#include "engine/touch.h"
+#include "game/shell/scene_frame.h"
+
+namespace eng {
+class ParticleSystem;
+}
+
+namespace selkora {
+
+// The hand is placed at `from` and runs: show, move in 0.8 s to `to`, hide,
+// jump back, hide — `times` rounds, or for ever when times < 0.
+void start_hint(eng::Sprite* hand, eng::Vec2 from, eng::Vec2 to, int times);
+// Hides the hand for good: opacity 0 and its actions stopped.
+void stop_hint(eng::Sprite* hand);
+
+// Grows to (f sx, f sy) in `up` s and back in `down` s, for ever.
+inline eng::ActionPtr tool_pulse(float sx, float sy, double f = 1.2, float up = 0.5f, float down = 1.0f) {
+    return pulse(sx, sy, f, up, down);
+}
+
+// Places the finger marker at the touch moved by a raw offset (screen points)
+// and tells whether it now overlaps the drop target.
+bool finger_on_target(eng::Sprite* finger, const eng::Sprite* target, const eng::Touch& t, eng::Vec2 raw_offset);
+
+}  // namespace selkora
