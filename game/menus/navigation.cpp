@@ -3,6 +3,7 @@
 #include "engine/director.h"
 #include "game/levels/Level_standin.h"
 #include "game/levels/Phase_1.h"
+#include "game/levels/Phase_2.h"
 #include "game/menus/HelloWorld.h"
 #include "game/menus/Level_screen.h"
 
@@ -14,7 +15,13 @@ void open_level_select() { eng::Director::get().replace_scene(Level_screen::crea
 
 void open_level(int n) {
     if (n < 1 || n > 6) return;
-    eng::Director::get().replace_scene(n == 1 ? Phase_1::create_scene() : Level_standin::create_scene(n));
+    std::unique_ptr<eng::Scene> s;
+    switch (n) {
+    case 1: s = Phase_1::create_scene(); break;
+    case 2: s = Phase_2::create_scene(); break;
+    default: s = Level_standin::create_scene(n); break;
+    }
+    eng::Director::get().replace_scene(std::move(s));
 }
 
 }  // namespace selkora
