@@ -215,12 +215,14 @@ TEST_F(Popups, PunchesOnlyInsideTheRevealBoxAndOneRedrawPerBurst) {
     EXPECT_EQ(p->Scan_background->local_z(), 1);
     // Parked just left of the finger after the punch (W / 1024, not 768).
     EXPECT_FLOAT_EQ(p->Brush->position().x, r.origin.x + 10 - 10 * 768.0f / 1024);
-    harness.frames(3);
+    harness.frames(2);
     harness.move(r.origin.x + 12, r.origin.y + 12);  // a pending redraw keeps its time
-    harness.frames(2);
+    harness.frames(1);
     EXPECT_TRUE(p->is_scheduled("_back_image"));
-    harness.frames(2);
-    EXPECT_FALSE(p->is_scheduled("_back_image")) << "redrawn 0.1 s after the first punch of the burst";
+    harness.frames(1);
+    EXPECT_FALSE(p->is_scheduled("_back_image")) << "redrawn 0.1 s (6 frames) after the first punch of the burst";
+    harness.move(r.origin.x + 14, r.origin.y + 14);
+    EXPECT_TRUE(p->is_scheduled("_back_image")) << "the next move punches again";
 }
 
 TEST_F(Popups, NoPunchWithinOnePointOfTheOrigin) {

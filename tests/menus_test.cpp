@@ -2,6 +2,7 @@
 
 #include "game/levels/Level_standin.h"
 #include "game/levels/Phase_1.h"
+#include "game/levels/Phase_2.h"
 #include "game/menus/HelloWorld.h"
 #include "game/menus/Level_screen.h"
 #include "game_fixture.h"
@@ -158,6 +159,8 @@ TEST_F(LevelSelect, EveryOpenBadgeOpensItsLevel) {
         EXPECT_EQ(harness.audio().effects, std::vector<std::string>{"Button.mp3"});
         if (n == 1) {
             EXPECT_NE(screen<Phase_1>(), nullptr);
+        } else if (n == 2) {
+            EXPECT_NE(screen<Phase_2>(), nullptr);
         } else {
             auto* s = screen<Level_standin>();
             ASSERT_NE(s, nullptr) << n;
