@@ -1,0 +1,277 @@
+// The store's file, one line each, all ending in '\n':
+//   selkora-store 1                      header with the format version
+//   KEY<TAB>b<TAB>0|1                     a bool
+//   KEY<TAB>i<TAB>-2147483648..2147483647 an int
+//   end<TAB>COUNT<TAB>CRC                 entry count and CRC-32 (8 hex digits) of every byte above
+// Keys are sorted; '%', tab, CR, LF and other control bytes in a key are
+// written as %XX. Anything else, including a missing or wrong last line, makes
+// the file broken: it is set aside and the store starts empty.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/store.h"
+
+namespace eng {
+namespace {
+
+const char kHeader[] = "selkora-store 1\n";
+
+bool needs_escape(unsigned char c) { return c == '%' || c < 0x20 || c == 0x7f; }
+
+std::string encode_key(const std::string& key) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : key) {
+        if (needs_escape(c)) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Only the exact form encode_key writes is accepted, so one key has one spelling.
+bool decode_key(const std::string& s, std::string& out) {
+    out.clear();
+    for (size_t i = 0; i < s.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c != '%') {
+            if (needs_escape(c)) return false;
+            out += static_cast<char>(c);
+            continue;
+        }
+        if (i + 2 >= s.size()) return false;
+        int hi = hex_digit(s[i + 1]), lo = hex_digit(s[i + 2]);
+        if (hi < 0 || lo < 0) return false;
+        unsigned char d = static_cast<unsigned char>(hi * 16 + lo);
+        if (!needs_escape(d)) return false;
+        out += static_cast<char>(d);
+        i += 2;
+    }
+    return true;
+}
+
+// A decimal int as std::to_string writes it: optional '-', no leading zeros, in range.
+bool parse_int(const std::string& s, long long lo, long long hi, long long& out) {
+    size_t i = s.size() > 1 && s[0] == '-' ? 1 : 0;
+    if (i == s.size()) return false;
+    if (s[i] == '0' && s.size() > i + 1) return false;
+    if (s == "-0") return false;
+    for (size_t j = i; j < s.size(); ++j)
+        if (s[j] < '0' || s[j] > '9') return false;
+    if (s.size() - i > 19) return false;
+    errno = 0;
+    out = std::strtoll(s.c_str(), nullptr, 10);
+    return errno == 0 && out >= lo && out <= hi;
+}
+
+std::vector<std::string> split_tabs(const std::string& line) {
+    std::vector<std::string> f(1);
+    for (char c : line) {
+        if (c == '\t')
+            f.emplace_back();
+        else
+            f.back() += c;
+    }
+    return f;
+}
+
+uint32_t crc_of(const std::string& bytes, size_t n) {
+    return static_cast<uint32_t>(
+        crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(n)));
+}
+
+std::string folder_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+bool write_all(int fd, const std::string& data) {
+    size_t done = 0;
+    while (done < data.size()) {
+        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) {
+            errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+bool read_all(const std::string& path, std::string& out, int& err) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        err = errno;
+        return false;
+    }
+    out.clear();
+    char buf[4096];
+    for (;;) {
+        ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            err = errno;
+            ::close(fd);
+            return false;
+        }
+        if (n == 0) break;
+        out.append(buf, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+// Returns an empty string when the text is a whole, valid store; else why not.
+std::string parse(const std::string& text, std::map<std::string, std::pair<bool, int>>& out) {
+    if (text.empty()) return "the file is empty";
+    if (text.compare(0, sizeof kHeader - 1, kHeader) != 0) return "the first line is not \"selkora-store 1\"";
+    if (text.back() != '\n') return "the last line is cut short";
+    size_t last_start = text.rfind('\n', text.size() - 2);
+    if (last_start == std::string::npos || last_start + 1 < sizeof kHeader - 1)
+        return "the end line is missing";
+    ++last_start;
+    std::vector<std::string> end = split_tabs(text.substr(last_start, text.size() - 1 - last_start));
+    long long count = 0;
+    if (end.size() != 3 || end[0] != "end" || end[2].size() != 8 ||
+        !parse_int(end[1], 0, LLONG_MAX, count))
+        return "the end line is missing";
+    uint32_t crc = 0;
+    for (char c : end[2]) {
+        if (hex_digit(c) < 0) return "the end line is missing";
+        crc = crc * 16 + static_cast<uint32_t>(hex_digit(c));
+    }
+    if (crc != crc_of(text, last_start)) return "the checksum does not match";
+
+    size_t pos = sizeof kHeader - 1;
+    int line_no = 1;
+    while (pos < last_start) {
+        ++line_no;
+        size_t nl = text.find('\n', pos);
+        std::vector<std::string> f = split_tabs(text.substr(pos, nl - pos));
+        pos = nl + 1;
+        std::string key;
+        long long v = 0;
+        bool ok = f.size() == 3 && decode_key(f[0], key) &&
+                  ((f[1] == "b" && (f[2] == "0" || f[2] == "1")) ||
+                   (f[1] == "i" && parse_int(f[2], INT_MIN, INT_MAX, v)));
+        if (!ok) return "line " + std::to_string(line_no) + " is not a key line";
+        if (out.count(key)) return "line " + std::to_string(line_no) + " repeats a key";
+        bool is_bool = f[1] == "b";
+        out[key] = {is_bool, is_bool ? (f[2] == "1") : static_cast<int>(v)};
+    }
+    if (static_cast<long long>(out.size()) != count) return "the entry count does not match";
+    return "";
+}
+
+std::string timestamp() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    char b[32];
+    std::strftime(b, sizeof b, "%Y%m%d-%H%M%S", &tm);
+    return b;
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+FileStore::FileStore(std::string path) : path_(std::move(path)) {}
+
+void FileStore::load() {
+    values_.clear();
+    std::string text;
+    int err = 0;
+    std::string why;
+    if (!read_all(path_, text, err)) {
+        if (err == ENOENT) return;  // first run: nothing saved yet
+        why = std::strerror(err);
+    } else {
+        std::map<std::string, std::pair<bool, int>> parsed;
+        why = parse(text, parsed);
+        if (why.empty()) {
+            for (auto& [k, v] : parsed) values_[k] = Value{v.first, v.second};
+            return;
+        }
+    }
+    // Kept, never deleted, so a person can still look at what was there.
+    std::string aside = path_ + ".broken-" + timestamp();
+    for (int n = 2; exists(aside); ++n) aside = path_ + ".broken-" + timestamp() + "-" + std::to_string(n);
+    if (::rename(path_.c_str(), aside.c_str()) == 0)
+        log("store: %s cannot be read (%s); set aside as %s, starting from defaults", path_.c_str(),
+            why.c_str(), aside.c_str());
+    else
+        log("store: %s cannot be read (%s) nor set aside (%s); starting from defaults", path_.c_str(),
+            why.c_str(), std::strerror(errno));
+}
+
+bool FileStore::flush() {
+    ++flushes_;
+    std::string text = kHeader;
+    for (auto& [k, v] : values_)
+        text += encode_key(k) + (v.is_bool ? "\tb\t" : "\ti\t") + std::to_string(v.is_bool ? (v.i != 0) : v.i) +
+                "\n";
+    char end[64];
+    std::snprintf(end, sizeof end, "end\t%zu\t%08X\n", values_.size(),
+                  static_cast<unsigned>(crc_of(text, text.size())));
+    text += end;
+
+    // One fixed temporary name, so a crash leaves at most one stray file, reused next time.
+    const std::string tmp = path_ + ".new";
+    auto fail = [&](const char* step, int err, bool created) {
+        if (created) ::unlink(tmp.c_str());
+        log("store: cannot save %s (%s of %s failed: %s)", path_.c_str(), step, tmp.c_str(),
+            std::strerror(err));
+        return false;
+    };
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail("open", errno, false);
+    if (!write_all(fd, text) || ::fsync(fd) != 0) {
+        int err = errno;
+        ::close(fd);
+        return fail("writing", err, true);
+    }
+    if (::close(fd) != 0) return fail("close", errno, true);
+    if (::rename(tmp.c_str(), path_.c_str()) != 0) return fail("rename", errno, true);
+    if (after_flush_) after_flush_();
+    // The rename is only durable once the folder itself is synced.
+    int dfd = ::open(folder_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0 || ::fsync(dfd) != 0) {
+        int saved = errno;
+        if (dfd >= 0) ::close(dfd);
+        log("store: saved %s but cannot sync its folder (%s)", path_.c_str(), std::strerror(saved));
+        return false;
+    }
+    ::close(dfd);
+    return true;
+}
+
+}  // namespace eng

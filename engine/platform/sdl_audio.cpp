@@ -1,0 +1,110 @@
+#include "engine/platform/sdl_audio.h"
+
+#include <SDL.h>
+#include <SDL_mixer.h>
+
+#include <cmath>
+
+#include "engine/log.h"
+
+namespace eng {
+namespace {
+
+// 0..1 of what was asked, NaN as silence.
+float unit(float v) { return v >= 0 ? (v < 1 ? v : 1) : 0; }
+int mixer_volume(float v) { return static_cast<int>(std::lround(unit(v) * MIX_MAX_VOLUME)); }
+
+}  // namespace
+
+std::unique_ptr<Audio> open_audio(const std::string& asset_dir, bool headless) {
+    if (headless) return std::make_unique<RecordingAudio>();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        log("audio: no audio device (%s); the game plays silently", SDL_GetError());
+        return std::make_unique<RecordingAudio>();
+    }
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        log("audio: no audio device (%s); the game plays silently", Mix_GetError());
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return std::make_unique<RecordingAudio>();
+    }
+    // WAV needs no decoder library; the game's MP3s do, and a missing one shows as unloadable files.
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    return std::make_unique<SdlAudio>(asset_dir);
+}
+
+SdlAudio::SdlAudio(std::string asset_dir) : asset_dir_(std::move(asset_dir)) {
+    Mix_AllocateChannels(kChannels);
+}
+
+SdlAudio::~SdlAudio() {
+    Mix_HaltChannel(-1);
+    Mix_HaltMusic();
+    if (music_) Mix_FreeMusic(music_);
+    for (auto& [name, c] : chunks_)
+        if (c) Mix_FreeChunk(c);
+    Mix_CloseAudio();
+    Mix_Quit();
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+std::string SdlAudio::path_of(const std::string& file) const {
+    return asset_dir_.empty() ? file : asset_dir_ + "/" + file;
+}
+
+Mix_Chunk* SdlAudio::chunk(const std::string& file) {
+    auto it = chunks_.find(file);
+    if (it != chunks_.end()) return it->second;
+    std::string path = path_of(file);
+    Mix_Chunk* c = Mix_LoadWAV(path.c_str());
+    if (!c) log("audio: cannot load sound \"%s\" (%s); it stays silent", path.c_str(), Mix_GetError());
+    chunks_[file] = c;
+    return c;
+}
+
+void SdlAudio::play_music(const std::string& file, bool loop) {
+    Mix_HaltMusic();
+    if (music_) Mix_FreeMusic(music_);
+    music_ = nullptr;
+    if (bad_music_.count(file)) return;
+    std::string path = path_of(file);
+    music_ = Mix_LoadMUS(path.c_str());
+    if (!music_) {
+        bad_music_.insert(file);
+        log("audio: cannot load music \"%s\" (%s); it stays silent", path.c_str(), Mix_GetError());
+        return;
+    }
+    Mix_PlayMusic(music_, loop ? -1 : 1);
+}
+
+void SdlAudio::pause_music() { Mix_PauseMusic(); }
+void SdlAudio::resume_music() { Mix_ResumeMusic(); }
+
+void SdlAudio::set_music_volume(float v) {
+    music_volume_ = v;
+    Mix_VolumeMusic(mixer_volume(v));
+}
+
+void SdlAudio::set_effects_volume(float v) {
+    effects_volume_ = v;
+    Mix_Volume(-1, mixer_volume(v));
+}
+
+void SdlAudio::play_effect(const std::string& file, bool loop, float /*pitch: not applied*/, float pan,
+                           float gain) {
+    Mix_Chunk* c = chunk(file);
+    if (!c) return;
+    int ch = Mix_GroupAvailable(-1);
+    if (ch < 0) return;  // every channel busy: this effect is dropped
+    // Set before playing, so no mixed buffer has the channel's old panning; a channel
+    // drops its panning when it stops, so nothing carries over to the next effect.
+    float p = std::isnan(pan) ? 0 : pan < -1 ? -1 : pan > 1 ? 1 : pan;
+    auto side = [](float f) { return static_cast<Uint8>(std::lround(255 * (f < 1 ? f : 1))); };
+    Mix_SetPanning(ch, side(1 - p), side(1 + p));
+    // The gain lives on the shared chunk: the same file played twice at once plays at the later gain.
+    Mix_VolumeChunk(c, mixer_volume(gain));
+    Mix_PlayChannel(ch, c, loop ? -1 : 0);
+}
+
+void SdlAudio::stop_all_effects() { Mix_HaltChannel(-1); }
+
+}  // namespace eng

@@ -1,0 +1,49 @@
+#pragma once
+// Music and effects through SDL2_mixer. Sound files are names inside the
+// asset folder. Pitch is not applied (every effect plays at its own rate);
+// the game only ever asks for 1.0.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "engine/audio.h"
+
+struct Mix_Chunk;
+struct _Mix_Music;
+
+namespace eng {
+
+// headless: RecordingAudio, no device opened. Otherwise SDL2_mixer; if no audio device
+// can be opened, one clear log line and a RecordingAudio (silence). Never throws or crashes.
+std::unique_ptr<Audio> open_audio(const std::string& asset_dir, bool headless);
+
+class SdlAudio : public Audio {
+public:
+    // Only open_audio makes one: it has opened the device first.
+    explicit SdlAudio(std::string asset_dir);
+    ~SdlAudio() override;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
+
+    void play_music(const std::string& file, bool loop) override;
+    void pause_music() override;
+    void resume_music() override;
+    void set_music_volume(float v) override;
+    void set_effects_volume(float v) override;
+    void play_effect(const std::string& file, bool loop, float pitch, float pan, float gain) override;
+    void stop_all_effects() override;
+
+    static constexpr int kChannels = 16;
+
+private:
+    std::string path_of(const std::string& file) const;
+    Mix_Chunk* chunk(const std::string& file);
+
+    std::string asset_dir_;
+    std::map<std::string, Mix_Chunk*> chunks_;  // nullptr: could not be loaded (logged once)
+    _Mix_Music* music_ = nullptr;
+    std::set<std::string> bad_music_;
+};
+
+}  // namespace eng

@@ -1,0 +1,284 @@
+// The saved store's file: round trips, broken files set aside, failed saves,
+// and saves cut off by killing the saving process.
+#include <dirent.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/store.h"
+
+namespace {
+
+std::string read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f << bytes;
+}
+
+// A store file around the given key lines, with a correct end line.
+std::string with_end(const std::string& body, int count) {
+    std::string text = "selkora-store 1\n" + body;
+    char end[64];
+    std::snprintf(end, sizeof end, "end\t%d\t%08lX\n", count,
+                  crc32(0L, reinterpret_cast<const Bytef*>(text.data()), static_cast<uInt>(text.size())));
+    return text + end;
+}
+
+class StoreFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string tmpl = ::testing::TempDir() + "selkora-store-XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        ASSERT_NE(mkdtemp(buf.data()), nullptr);
+        dir_ = buf.data();
+        path_ = dir_ + "/selkora.store";
+        old_sink_ = eng::set_log_sink([this](const std::string& l) { log_.push_back(l); });
+    }
+    void TearDown() override {
+        eng::set_log_sink(old_sink_);
+        std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    // Names in the folder that start with the store's file name, other than the file itself.
+    std::vector<std::string> set_aside() const {
+        std::vector<std::string> out;
+        DIR* d = opendir(dir_.c_str());
+        while (dirent* e = d ? readdir(d) : nullptr) {
+            std::string n = e->d_name;
+            if (n.rfind("selkora.store.broken-", 0) == 0) out.push_back(dir_ + "/" + n);
+        }
+        if (d) closedir(d);
+        return out;
+    }
+
+    std::string dir_, path_;
+    std::vector<std::string> log_;
+    eng::LogSink old_sink_;
+};
+
+TEST_F(StoreFile, RoundTripsBoolsIntsAndAwkwardKeys) {
+    eng::FileStore a(path_);
+    a.set_bool("isRunMoreThanOnce", true);
+    a.set_bool("Tweet", false);
+    a.set_int("Get_Level", 0);
+    a.set_int("Get_Current_Level", 6);
+    a.set_int("neg", -1);
+    a.set_int("min", INT_MIN);
+    a.set_int("max", INT_MAX);
+    // Keys the format must escape or could mistake for its own lines.
+    a.set_int("", 7);
+    a.set_bool("tab\there", true);
+    a.set_int("line\nbreak\r", 8);
+    a.set_int("100%", 9);
+    a.set_int("%41", 10);
+    a.set_int("end", 11);
+    a.set_int("selkora-store 1", 12);
+    a.set_bool(std::string("nul\0byte", 8), true);
+    a.set_int("b\xc3\xa4\x7f", 13);
+    ASSERT_TRUE(a.flush());
+
+    eng::FileStore b(path_);
+    b.load();
+    EXPECT_EQ(b.dump(), a.dump());
+    EXPECT_EQ(b.get_int("min"), INT_MIN);
+    EXPECT_EQ(b.get_int("max"), INT_MAX);
+    EXPECT_EQ(b.get_int("%41"), 10);
+    EXPECT_FALSE(b.get_bool("A"));
+    EXPECT_TRUE(log_.empty()) << log_.front();
+    EXPECT_TRUE(set_aside().empty());
+
+    // A second flush replaces the contents whole.
+    b.set_int("Get_Level", 5);
+    ASSERT_TRUE(b.flush());
+    eng::FileStore c(path_);
+    c.load();
+    EXPECT_EQ(c.dump(), b.dump());
+}
+
+TEST_F(StoreFile, NoFileIsAFirstRun) {
+    eng::FileStore s(path_);
+    s.set_int("stale", 1);
+    s.load();
+    EXPECT_TRUE(s.dump().empty());
+    EXPECT_TRUE(log_.empty());
+}
+
+TEST_F(StoreFile, BrokenFileIsSetAsideAndDefaultsResult) {
+    eng::FileStore good(path_);
+    good.set_bool("isRunMoreThanOnce", true);
+    good.set_int("Get_Level", 3);
+    good.set_int("Get_Current_Level", -42);
+    ASSERT_TRUE(good.flush());
+    const std::string valid = read_file(path_);
+    ASSERT_FALSE(valid.empty());
+    {
+        // The hand-made files below differ from a good one only where their names say.
+        write_file(path_, with_end("x\ti\t-10\ny\tb\t1\n", 2));
+        eng::FileStore s(path_);
+        s.load();
+        ASSERT_TRUE(log_.empty()) << log_.front();
+        EXPECT_EQ(s.get_int("x"), -10);
+        EXPECT_TRUE(s.get_bool("y"));
+    }
+
+    std::vector<std::pair<std::string, std::string>> cases = {
+        {"empty", ""},
+        {"garbage", "\x89PNG\r\n\x1a\n not a store at all"},
+        {"other version", "selkora-store 2" + valid.substr(valid.find('\n'))},
+        {"value changed, checksum kept", [&] {
+             std::string s = valid;
+             s.replace(s.find("\t3\n"), 3, "\t4\n");
+             return s;
+         }()},
+        // Right checksums around lines the format does not write.
+        {"bool not 0 or 1", with_end("x\tb\t2\n", 1)},
+        {"int with plus", with_end("x\ti\t+5\n", 1)},
+        {"int with leading zero", with_end("x\ti\t05\n", 1)},
+        {"int too big", with_end("x\ti\t2147483648\n", 1)},
+        {"int too small", with_end("x\ti\t-2147483649\n", 1)},
+        {"unknown type", with_end("x\ts\t1\n", 1)},
+        {"extra field", with_end("x\ti\t1\t2\n", 1)},
+        {"escape of a plain byte", with_end("%41\ti\t1\n", 1)},
+        {"cut escape", with_end("a%4\ti\t1\n", 1)},
+        {"raw control byte in key", with_end("a\x01\ti\t1\n", 1)},
+        {"key twice", with_end("x\ti\t1\nx\ti\t2\n", 2)},
+        {"count wrong", with_end("x\ti\t1\n", 2)},
+        {"trailing bytes", valid + "x"},
+        {"doubled", valid + valid},
+    };
+    // Every cut of a valid file, as a crash mid-write would leave without the rename.
+    for (size_t n = 1; n < valid.size(); ++n) cases.push_back({"cut at " + std::to_string(n), valid.substr(0, n)});
+
+    for (auto& [name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        std::system(("rm -f '" + dir_ + "'/selkora.store.broken-*").c_str());
+        log_.clear();
+        write_file(path_, bytes);
+        eng::FileStore s(path_);
+        s.set_int("stale", 1);
+        s.load();
+        EXPECT_TRUE(s.dump().empty());
+        ASSERT_EQ(log_.size(), 1u);
+        EXPECT_NE(log_[0].find(path_), std::string::npos) << log_[0];
+        EXPECT_NE(log_[0].find("set aside"), std::string::npos) << log_[0];
+        auto aside = set_aside();
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(read_file(aside[0]), bytes) << "kept as it was";
+        EXPECT_NE(access(path_.c_str(), F_OK), 0) << "moved away, not copied";
+    }
+
+    // A second broken file in the same second keeps the first one set aside too.
+    write_file(path_, "junk 1");
+    eng::FileStore(path_).load();
+    write_file(path_, "junk 2");
+    eng::FileStore(path_).load();
+    EXPECT_EQ(set_aside().size(), 3u);
+
+    // After a set-aside the store saves and loads normally again.
+    eng::FileStore fresh(path_);
+    fresh.load();
+    fresh.set_int("Get_Level", 1);
+    ASSERT_TRUE(fresh.flush());
+    eng::FileStore again(path_);
+    again.load();
+    EXPECT_EQ(again.get_int("Get_Level"), 1);
+}
+
+TEST_F(StoreFile, FlushIntoMissingFolderFailsAndLogsOnce) {
+    const std::string path = dir_ + "/no/such/folder/selkora.store";
+    eng::FileStore s(path);
+    s.set_int("Get_Level", 2);
+    EXPECT_FALSE(s.flush());
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find(path), std::string::npos) << log_[0];
+    EXPECT_EQ(s.get_int("Get_Level"), 2) << "memory is kept";
+    EXPECT_EQ(s.flush_count(), 1);
+}
+
+// What generation g writes: every value derives from g, and the number of keys
+// changes with it, so a file mixing two generations or cut short shows.
+void fill(eng::Store& s, int g) {
+    s.set_int("gen", g);
+    s.set_bool("odd", g % 2);
+    for (int i = 0; i < 3 + g % 5; ++i) s.set_int("k" + std::to_string(i), g % 2 ? -g * 1000 - i : g * 7 + i);
+}
+
+TEST_F(StoreFile, KilledWhileFlushingLeavesOldOrNewStore) {
+    const int kKills = 200;
+    std::mt19937 rng(12345);
+    int last_gen = 0, mid_first = 0;
+    for (int round = 0; round < kKills; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int done[2];
+        ASSERT_EQ(pipe(done), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            // Child: go on from what is saved and flush new generations until killed,
+            // telling the parent after each whole flush.
+            alarm(20);  // never outlives a parent that died
+            close(done[0]);
+            eng::set_log_sink(nullptr);
+            eng::FileStore last(path_);
+            last.load();
+            int g = last.get_int("gen");
+            for (;;) {
+                eng::FileStore s(path_);  // fresh, so no keys linger from the last generation
+                fill(s, ++g);
+                if (!s.flush()) _exit(3);
+                (void)!write(done[1], "x", 1);
+            }
+        }
+        close(done[1]);
+        // Let 0, 1 or 2 flushes finish, then kill at a random moment of the ones after.
+        int finished = std::uniform_int_distribution<int>(0, 2)(rng);
+        char c;
+        for (int i = 0; i < finished; ++i) ASSERT_EQ(read(done[0], &c, 1), 1);
+        usleep(static_cast<useconds_t>(std::uniform_int_distribution<int>(0, 3000)(rng)));
+        kill(pid, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the child stopped on its own: " << status;
+        close(done[0]);
+
+        log_.clear();
+        eng::FileStore s(path_);
+        s.load();
+        ASSERT_TRUE(log_.empty()) << log_.front();
+        int g = s.get_int("gen");
+        if (g == 0) {
+            ASSERT_TRUE(s.dump().empty()) << "before the first save there is no file";
+        } else {
+            eng::Store expect;
+            fill(expect, g);
+            ASSERT_EQ(s.dump(), expect.dump()) << "generation " << g;
+        }
+        ASSERT_GE(g, last_gen + finished) << "a finished save was lost";
+        mid_first += finished == 0 && g == last_gen;
+        last_gen = g;
+    }
+    std::printf("[ store ] %d kills, %d generations saved, %d kills before a child's first save ended\n", kKills,
+                last_gen, mid_first);
+}
+
+}  // namespace
