@@ -1,5 +1,6 @@
 #include "engine/action.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "engine/node.h"
@@ -8,7 +9,7 @@ namespace eng {
 namespace {
 // Float steps of 1/60 s do not sum to whole seconds exactly; anything this
 // close to the end counts as the end.
-constexpr float kEndSlack = 1e-4f;
+constexpr double kEndSlack = 1e-4;
 }  // namespace
 
 void IntervalAction::start(Node* target) {
@@ -18,14 +19,14 @@ void IntervalAction::start(Node* target) {
 
 float IntervalAction::step(float dt) {
     elapsed_ += dt;
-    if (duration_ <= 0 || elapsed_ >= duration_ - kEndSlack) {
+    if (duration_ <= 0 || elapsed_ >= double(duration_) - kEndSlack) {
         update(1.0f);
         done_ = true;
         finish();
-        float left = elapsed_ - duration_;
-        return left > 0 ? left : 0;
+        double left = elapsed_ - double(duration_);
+        return left > 0 ? float(left) : 0;
     }
-    update(elapsed_ / duration_);
+    update(float(elapsed_ / double(duration_)));
     return 0;
 }
 
@@ -40,7 +41,8 @@ public:
         start_ = prev_ = t->position();
     }
     void update(float t) override {
-        Vec2 path = t >= 1 ? to_ : start_ + (to_ - start_) * t;
+        // Only the end snaps to the target: an eased progress overshoots past 1 on the way.
+        Vec2 path = t == 1.0f ? to_ : start_ + (to_ - start_) * t;
         Vec2 cur = target_->position();
         // Placements made meanwhile (a jump, another move) are kept: only this
         // path's own change since the last step is added.
@@ -61,7 +63,7 @@ public:
         sy_ = t->scale_y();
     }
     void update(float t) override {
-        if (t >= 1) target_->set_scale(ex_, ey_);
+        if (t == 1.0f) target_->set_scale(ex_, ey_);
         else target_->set_scale(sx_ + (ex_ - sx_) * t, sy_ + (ey_ - sy_) * t);
     }
 
@@ -80,7 +82,8 @@ public:
         while (diff_ > 180) diff_ -= 360;
         while (diff_ < -180) diff_ += 360;
     }
-    void update(float t) override { target_->set_rotation(from_ + diff_ * t); }
+    // Ends on the angle asked for, not on an equal one a turn away.
+    void update(float t) override { target_->set_rotation(t == 1.0f ? to_ : from_ + diff_ * t); }
 
 private:
     float to_, from_ = 0, diff_ = 0;
@@ -94,7 +97,9 @@ public:
         from_ = t->opacity();
     }
     void update(float t) override {
-        target_->set_opacity(static_cast<uint8_t>(from_ + (float(to_) - from_) * t));
+        // An eased fade overshoots: keep it inside 0..255 instead of wrapping round.
+        float o = std::min(255.0f, std::max(0.0f, from_ + (float(to_) - from_) * t));
+        target_->set_opacity(static_cast<uint8_t>(o));
     }
 
 private:
@@ -115,10 +120,6 @@ public:
         target_->set_visible(m > slice / 2);
     }
     void finish() override { target_->set_visible(was_visible_); }
-    void stop() override {
-        IntervalAction::stop();
-        target_->set_visible(was_visible_);
-    }
 
 private:
     int times_;
@@ -157,7 +158,8 @@ public:
         auto* s = dynamic_cast<Sprite*>(target_);
         if (!s || frames_.empty()) return;
         int n = int(frames_.size());
-        int i = std::min(n - 1, int(t * float(n)));
+        // A frame is due on the step that reaches its time, not one step later.
+        int i = std::min(n - 1, int(t * float(n) + 1e-4f));
         if (i != shown_) {
             s->set_image(frames_[size_t(i)]);
             shown_ = i;
@@ -276,6 +278,7 @@ public:
         if (times_ == 0) done_ = true;
     }
     float step(float dt) override {
+        if (done_) return dt;  // zero rounds
         for (;;) {
             float left = inner_->step(dt);
             if (!inner_->done()) return 0;

@@ -21,7 +21,7 @@ public:
     virtual float step(float dt) = 0;
     virtual float duration() const = 0;  // < 0: endless
     bool done() const { return done_; }
-    // Stopped before its end (stop_all_actions): undo what must not outlive it.
+    // Stopped before its end (stop_all_actions): the node stays as the stop finds it.
     virtual void stop() { done_ = true; }
     void mark_stopped() { stop(); }
 
@@ -44,7 +44,8 @@ public:
 
 protected:
     float duration_;
-    float elapsed_ = 0;
+    // Summed in double: 1/60 s steps summed in float end long actions a frame late.
+    double elapsed_ = 0;
 };
 
 namespace act {
@@ -55,7 +56,8 @@ ActionPtr scale_to(float seconds, float sx, float sy);
 ActionPtr rotate_to(float seconds, float degrees);
 ActionPtr fade_out(float seconds);
 ActionPtr fade_to(float seconds, uint8_t opacity);
-// `times` blinks spread over `seconds`; visibility ends as it started.
+// `times` blinks spread over `seconds`; at its end visibility is as it started
+// (a stop leaves it as it is, so hiding a blinking node holds whatever the order).
 ActionPtr blink(float seconds, int times);
 ActionPtr delay(float seconds);
 ActionPtr show();

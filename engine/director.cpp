@@ -65,7 +65,7 @@ void Director::push_scene(std::unique_ptr<Scene> s) { pending_.push_back({Op::Pu
 void Director::pop_scene() { pending_.push_back({Op::Pop, nullptr}); }
 
 void Director::apply_pending() {
-    // A switch made while entering a scene waits for the next round.
+    // A switch asked for while entering a scene is applied in this same loop, after it.
     while (!pending_.empty()) {
         Pending p = std::move(pending_.front());
         pending_.erase(pending_.begin());
@@ -100,27 +100,36 @@ void Director::queue_touch(TouchPhase phase, int id, Vec2 at) { events_.push_bac
 void Director::step_frame() {
     if (!animating_) return;
     apply_pending();
+    // 1. input
     while (!events_.empty()) {
         Event e = events_.front();
         events_.pop_front();
         touches_.dispatch(running_scene(), e.phase, e.id, e.at);
-        apply_pending();
     }
     const double dt = interval_;
     if (Scene* s = running_scene()) {
+        // 2. actions
         step_actions_tree(s, float(dt));
+        // 3. updates, from a list made first: an update may add or remove nodes.
         std::vector<Node*> nodes;
         collect_nodes(s, nodes);
         std::vector<std::pair<std::shared_ptr<const bool>, Node*>> updating;
         for (Node* n : nodes)
             if (n->update_fn()) updating.emplace_back(n->alive_token(), n);
-        for (auto& [alive, n] : updating)
-            if (*alive && n->update_fn()) n->update_fn()(dt);
+        for (auto& [alive, n] : updating) {
+            if (!*alive || !n->update_fn()) continue;
+            // Called through a copy: an update may unschedule itself or remove its node.
+            auto fn = n->update_fn();
+            fn(dt);
+        }
+        // 4. timers
         step_timers(s, dt);
     }
+    // 5. switch
     apply_pending();
     ++frames_;
     time_ += dt;
+    // 6. draw
     if (renderer_) draw();
 }
 

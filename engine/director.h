@@ -4,13 +4,15 @@
 // the saved store, the renderer.
 //
 // One frame, always in this order:
-//   1. deliver the input events that arrived,
-//   2. apply a scene switch asked for while handling them,
-//   3. step the actions of the running scene by dt,
-//   4. run its per-frame updates,
-//   5. run its due one-shot timers in the order they were asked for,
-//   6. apply a scene switch asked for meanwhile,
-//   7. draw (when there is a renderer).
+//   1. deliver the input events that arrived, in their order,
+//   2. step the actions of the running scene by dt (in the order each node started them),
+//   3. run its per-frame updates,
+//   4. run its due one-shot timers in the order they were asked for,
+//   5. apply the scene switches asked for in 1-4 (replace, push, pop, in the order asked),
+//   6. draw (when there is a renderer).
+// A switch asked for between frames (the first scene, a test) is applied
+// before step 1. Until step 5 the old scene stays the running one: the rest of
+// a handler, later events and timers of the same frame still run on it.
 #include <deque>
 #include <memory>
 #include <vector>
@@ -42,7 +44,7 @@ public:
     void start_animation() { animating_ = true; }
     bool animating() const { return animating_; }
 
-    // Scene switches take effect between the phases of a frame, never inside a handler.
+    // Scene switches wait for the frame's switch point, never inside a handler.
     void run_with_scene(std::unique_ptr<Scene> s);
     void replace_scene(std::unique_ptr<Scene> s);
     void push_scene(std::unique_ptr<Scene> s);

@@ -95,8 +95,14 @@ Rect Node::bounding_box() const {
 Action* Node::run_action(std::unique_ptr<Action> a) {
     Action* raw = a.get();
     a->start(this);
+    if (!a->done()) a->step(0);
     actions_.push_back(std::move(a));
     return raw;
+}
+
+size_t Node::running_actions() const {
+    return size_t(std::count_if(actions_.begin(), actions_.end(),
+                                [](const std::unique_ptr<Action>& a) { return !a->done(); }));
 }
 
 void Node::stop_all_actions() {

@@ -1,8 +1,10 @@
 #pragma once
 // One-by-one touch listeners. A listener lives on a node; the dispatcher asks
-// the listeners of the running scene from the top-drawn node down. A began
-// handler that returns true claims the touch: its moved, ended and cancelled
-// events go to that listener, and with swallowing on nobody else sees it.
+// the listeners of the running scene from the top-drawn node down (a node's
+// own listeners in the order they were added). A began handler that returns
+// true claims the touch: its moved, ended and cancelled events go to that
+// listener, and with swallowing on nobody below is asked. Without swallowing,
+// every listener that claims it follows the touch. Each touch id is its own.
 #include <functional>
 #include <map>
 #include <memory>
@@ -39,8 +41,13 @@ public:
     void reset() { claims_.clear(); }
 
 private:
-    struct Claim {
+    // The listeners that claimed one touch, in the order they claimed it.
+    struct Claimer {
         std::weak_ptr<TouchListener> listener;
+        std::shared_ptr<const bool> node_alive;
+    };
+    struct Claim {
+        std::vector<Claimer> listeners;
         std::weak_ptr<const bool> scene_alive;
         Node* scene = nullptr;
         Vec2 last;

@@ -5,6 +5,44 @@
 
 namespace test {
 
+std::shared_ptr<eng::Texture> RecordingRenderer::load_texture(const std::string& path, std::string& error) {
+    error = "the recording renderer loads no files: " + path;
+    return nullptr;
+}
+
+std::shared_ptr<eng::Texture> RecordingRenderer::create_texture(int w, int h, const uint8_t*) {
+    auto t = std::make_shared<eng::Texture>();
+    t->width = w;
+    t->height = h;
+    return t;
+}
+
+std::shared_ptr<eng::Texture> RecordingRenderer::create_target(int w, int h) { return create_texture(w, h, nullptr); }
+
+eng::Texture* RecordingRenderer::set_target(eng::Texture* t) {
+    eng::Texture* old = target_;
+    target_ = t;
+    return old;
+}
+
+void RecordingRenderer::clear(eng::Color4) {
+    if (!target_) ++frames;
+}
+
+void RecordingRenderer::draw_triangles(eng::Texture*, const eng::Vertex* v, int nv, const int*, int,
+                                       eng::BlendFunc blend) {
+    if (nv <= 0) return;
+    float x0 = v[0].pos.x, x1 = x0, y0 = v[0].pos.y, y1 = y0;
+    for (int i = 1; i < nv; ++i) {
+        x0 = std::min(x0, v[i].pos.x);
+        x1 = std::max(x1, v[i].pos.x);
+        y0 = std::min(y0, v[i].pos.y);
+        y1 = std::max(y1, v[i].pos.y);
+    }
+    draws.push_back({v[0].color, {x0, y0, x1 - x0, y1 - y0}, blend});
+    if (on_draw) on_draw(draws.back());
+}
+
 Harness::Harness(eng::Size visible) : director_(std::make_unique<eng::Director>(visible)) {
     auto a = std::make_unique<eng::RecordingAudio>();
     audio_ = a.get();
@@ -14,7 +52,22 @@ Harness::Harness(eng::Size visible) : director_(std::make_unique<eng::Director>(
 
 Harness::~Harness() {
     director_.reset();
+    renderer_.reset();
     eng::set_log_sink(std::move(old_sink_));
+}
+
+eng::Scene* Harness::run_scene(std::unique_ptr<eng::Scene> s) {
+    director_->run_with_scene(std::move(s));
+    director_->apply_pending();
+    return director_->running_scene();
+}
+
+RecordingRenderer& Harness::record_drawing() {
+    if (!renderer_) renderer_ = std::make_unique<RecordingRenderer>();
+    renderer_->screen_ = director_->visible_size();
+    director_->set_renderer(renderer_.get());
+    director_->textures().set_renderer(nullptr);
+    return *renderer_;
 }
 
 void Harness::frames(int n) {

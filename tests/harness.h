@@ -1,6 +1,7 @@
 #pragma once
 // Drives a director with no window: frame by frame at 1/60 s, touches
 // injected at view points, debug log lines and audio calls captured.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,8 +9,39 @@
 #include "engine/audio.h"
 #include "engine/director.h"
 #include "engine/log.h"
+#include "engine/renderer.h"
 
 namespace test {
+
+// A renderer that draws nothing and remembers every draw call, to check what
+// is drawn and in which order without pixels.
+class RecordingRenderer : public eng::Renderer {
+public:
+    struct Draw {
+        eng::Color4 color;  // of the first vertex: tint and opacity
+        eng::Rect bounds;   // of all vertices, in target points
+        eng::BlendFunc blend;
+    };
+    std::vector<Draw> draws;
+    std::function<void(const Draw&)> on_draw;  // called after each draw is recorded
+    int frames = 0;                           // clears of the screen target
+
+    std::shared_ptr<eng::Texture> load_texture(const std::string& path, std::string& error) override;
+    std::shared_ptr<eng::Texture> create_texture(int w, int h, const uint8_t* rgba) override;
+    std::shared_ptr<eng::Texture> create_target(int w, int h) override;
+    eng::Texture* set_target(eng::Texture* t) override;
+    eng::Texture* target() const override { return target_; }
+    void clear(eng::Color4) override;
+    void draw_triangles(eng::Texture* tex, const eng::Vertex* v, int nv, const int* idx, int ni,
+                        eng::BlendFunc blend) override;
+    void flush() override {}
+    eng::Size screen_points() const override { return screen_; }
+
+    eng::Size screen_ = {768, 1024};
+
+private:
+    eng::Texture* target_ = nullptr;
+};
 
 class Harness {
 public:
@@ -19,6 +51,11 @@ public:
     eng::Director& director() { return *director_; }
     eng::RecordingAudio& audio() { return *audio_; }
     eng::Scene* scene() { return director_->running_scene(); }
+    // Makes `s` the running scene at once (entering it), as the binary does before its first frame.
+    eng::Scene* run_scene(std::unique_ptr<eng::Scene> s);
+    // From now on each frame ends with a draw into a RecordingRenderer. Pictures
+    // keep their registered sizes: the recorder loads no files.
+    RecordingRenderer& record_drawing();
 
     void frames(int n);
     // Whole frames, rounded up.
@@ -37,6 +74,7 @@ public:
     int count_logged(const std::string& line) const;
 
 private:
+    std::unique_ptr<RecordingRenderer> renderer_;
     std::unique_ptr<eng::Director> director_;
     eng::RecordingAudio* audio_ = nullptr;
     eng::LogSink old_sink_;
