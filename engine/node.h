@@ -74,9 +74,12 @@ public:
     Rect bounding_box() const;
 
     // --- actions (stepped in the order they were started)
+    // Starts `a` and applies its instant start at once (a zero-second move-to
+    // places the node before run_action returns); time runs from the next step.
     Action* run_action(std::unique_ptr<Action> a);
     void stop_all_actions();
-    size_t running_actions() const { return actions_.size(); }
+    // Actions started and not yet finished or stopped.
+    size_t running_actions() const;
     void step_actions(float dt);
 
     // --- timers and updates
@@ -141,6 +144,8 @@ private:
 class Sprite : public Node {
 public:
     explicit Sprite(const std::string& image);
+    // Shows nothing until set_texture (a canvas sprite): no image is looked up.
+    Sprite() { set_anchor({0.5f, 0.5f}); }
     static std::unique_ptr<Sprite> create(const std::string& image) {
         return std::make_unique<Sprite>(image);
     }

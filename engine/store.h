@@ -1,6 +1,7 @@
 #pragma once
 // The key-value store kept across runs: bools and ints; a missing key reads
 // false or 0. Changes are kept in memory until flush().
+#include <functional>
 #include <map>
 #include <string>
 
@@ -36,9 +37,13 @@ public:
     void load();
     bool flush() override;
     const std::string& path() const { return path_; }
+    // Runs after each flush that saved the file (the web build copies the
+    // folder to the browser's storage there).
+    void set_after_flush(std::function<void()> hook) { after_flush_ = std::move(hook); }
 
 private:
     std::string path_;
+    std::function<void()> after_flush_;
 };
 
 }  // namespace eng
