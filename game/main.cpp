@@ -2,11 +2,19 @@
 #include "engine/platform/options.h"
 #include "engine/platform/runner.h"
 #include "game/shell/app_delegate.h"
+#ifdef __EMSCRIPTEN__
+#include <memory>
+
+#include "game/shell/web_host.h"
+#endif
 
 int main(int argc, char** argv) {
     eng::platform::Options options;
     int status = 0;
     if (!eng::platform::parse_options(argc, argv, options, status)) return status;
+#ifdef __EMSCRIPTEN__
+    selkora::set_host(std::make_unique<selkora::WebHost>());
+#endif
     selkora::AppDelegate app;
     return eng::platform::run(app, options);
 }

@@ -1,0 +1,34 @@
+#pragma once
+// The selkora binary's command line.
+#include <string>
+
+#include "engine/math.h"
+
+namespace eng::platform {
+
+struct Options {
+    Size size{768, 1024};       // --size WxH
+    std::string data_dir;       // --data-dir DIR (default: SDL_GetPrefPath("Selkora", "selkora"))
+    std::string log_file;       // --log FILE (default: stderr)
+    std::string assets;         // --assets DIR (default: the build's asset folder, else "assets" beside the binary)
+    std::string replay, record; // --replay FILE, --record FILE
+    bool headless = false, print_store = false, demo = false;
+};
+
+namespace detail {
+bool parse_options(int argc, char** argv, Options& out, int& exit_code, const char* default_assets);
+}
+
+// Returns true to go on; false with exit_code set (0 after --help, 2 on a bad option, message on stderr).
+// Inline so the default asset folder is the one of the program being built (the game
+// defines SELKORA_DEFAULT_ASSET_DIR; the engine library does not know it).
+inline bool parse_options(int argc, char** argv, Options& out, int& exit_code) {
+#ifdef SELKORA_DEFAULT_ASSET_DIR
+    return detail::parse_options(argc, argv, out, exit_code, SELKORA_DEFAULT_ASSET_DIR);
+#else
+    return detail::parse_options(argc, argv, out, exit_code, nullptr);
+#endif
+}
+std::string help_text();
+
+}  // namespace eng::platform

@@ -1,0 +1,216 @@
+#include "engine/platform/replay.h"
+
+#include <cerrno>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace eng::platform {
+namespace {
+
+std::vector<std::string> split_words(const std::string& s) {
+    std::vector<std::string> out;
+    std::istringstream in(s);
+    std::string w;
+    while (in >> w) out.push_back(w);
+    return out;
+}
+
+bool parse_number(const std::string& s, double& out) {
+    const char* b = s.c_str();
+    char* end = nullptr;
+    errno = 0;
+    double v = std::strtod(b, &end);
+    if (end == b || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
+    out = v;
+    return true;
+}
+
+bool parse_int(const std::string& s, long& out) {
+    const char* b = s.c_str();
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(b, &end, 10);
+    if (end == b || *end != '\0' || errno == ERANGE) return false;
+    out = v;
+    return true;
+}
+
+// A script longer than this is a typo, not a test: about 385 days of play.
+constexpr long kMaxFrames = 2000000000L;
+
+const char* phase_word(TouchPhase p) {
+    switch (p) {
+    case TouchPhase::Began: return "down";
+    case TouchPhase::Moved: return "move";
+    case TouchPhase::Ended: return "up";
+    case TouchPhase::Cancelled: return "cancel";
+    }
+    return "down";
+}
+
+}  // namespace
+
+bool parse_replay(const std::string& text, Replay& out, std::string& error, double frame_sec) {
+    out.commands.clear();
+    std::vector<ReplayCommand> cmds;
+    std::istringstream in(text);
+    std::string raw;
+    int line_no = 0;
+    long total = 0;
+    auto bad = [&](const std::string& why) {
+        error = "line " + std::to_string(line_no) + ": " + why + ": " + raw;
+        return false;
+    };
+    while (std::getline(in, raw)) {
+        ++line_no;
+        if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        std::string body = raw.substr(0, raw.find('#'));
+        auto w = split_words(body);
+        if (w.empty()) continue;
+        ReplayCommand c;
+        c.line = line_no;
+        const std::string& cmd = w[0];
+        if (cmd == "wait") {
+            double s = 0;
+            if (w.size() != 2) return bad("wait takes one number of seconds");
+            if (!parse_number(w[1], s) || s < 0) return bad("wait needs seconds >= 0");
+            // Whole frames, rounded up; the slack keeps 1 s at 60 frames, not 61, and
+            // forgives a 1/60 written out to a few decimals.
+            double f = std::ceil(s / frame_sec - 1e-6);
+            if (f > double(kMaxFrames)) return bad("wait is too long");
+            c.kind = ReplayCommand::Kind::Frames;
+            c.frames = long(f);
+        } else if (cmd == "frames") {
+            long n = 0;
+            if (w.size() != 2) return bad("frames takes one whole number");
+            if (!parse_int(w[1], n) || n < 0) return bad("frames needs a whole number >= 0");
+            if (n > kMaxFrames) return bad("frames is too many");
+            c.kind = ReplayCommand::Kind::Frames;
+            c.frames = n;
+        } else if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "cancel") {
+            if (w.size() != 3 && w.size() != 4) return bad(cmd + " takes X Y and an optional ID");
+            double x = 0, y = 0;
+            if (!parse_number(w[1], x) || !parse_number(w[2], y)) return bad(cmd + " needs numbers X Y");
+            long id = 0;
+            if (w.size() == 4 && (!parse_int(w[3], id) || id < 0 || id > INT_MAX))
+                return bad(cmd + " needs a whole ID >= 0");
+            c.kind = ReplayCommand::Kind::Touch;
+            c.phase = cmd == "down" ? TouchPhase::Began
+                    : cmd == "move" ? TouchPhase::Moved
+                    : cmd == "up"   ? TouchPhase::Ended
+                                    : TouchPhase::Cancelled;
+            c.at = {float(x), float(y)};
+            c.id = int(id);
+        } else if (cmd == "background" || cmd == "foreground") {
+            if (w.size() != 1) return bad(cmd + " takes nothing");
+            c.kind = cmd == "background" ? ReplayCommand::Kind::Background
+                                         : ReplayCommand::Kind::Foreground;
+        } else if (cmd == "screenshot") {
+            if (w.size() != 2) return bad("screenshot takes one file name");
+            c.kind = ReplayCommand::Kind::Screenshot;
+            c.file = w[1];
+        } else {
+            return bad("unknown command '" + cmd + "'");
+        }
+        total += c.frames;
+        if (total > kMaxFrames) return bad("the script is too long");
+        cmds.push_back(std::move(c));
+    }
+    out.commands = std::move(cmds);
+    error.clear();
+    return true;
+}
+
+bool load_replay(const std::string& path, Replay& out, std::string& error, double frame_sec) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::ostringstream ss;
+    ss << f.rdbuf();
+    if (!parse_replay(ss.str(), out, error, frame_sec)) {
+        error = path + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+std::string format_command(const ReplayCommand& c) {
+    char buf[128];
+    switch (c.kind) {
+    case ReplayCommand::Kind::Frames:
+        return "frames " + std::to_string(c.frames);
+    case ReplayCommand::Kind::Touch:
+        // %g keeps whole points short and fractions exact enough to replay.
+        std::snprintf(buf, sizeof buf, "%s %.9g %.9g %d", phase_word(c.phase), double(c.at.x),
+                      double(c.at.y), c.id);
+        return buf;
+    case ReplayCommand::Kind::Background: return "background";
+    case ReplayCommand::Kind::Foreground: return "foreground";
+    case ReplayCommand::Kind::Screenshot: return "screenshot " + c.file;
+    }
+    return "";
+}
+
+// ---------------------------------------------------------------- recorder
+
+ReplayRecorder::~ReplayRecorder() { close(); }
+
+bool ReplayRecorder::open(const std::string& path, std::string& error) {
+    close();
+    f_ = std::fopen(path.c_str(), "w");
+    if (!f_) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    std::fputs("# recorded by selkora; play with --headless --replay\n", f_);
+    return true;
+}
+
+void ReplayRecorder::write_frames() {
+    if (!f_ || pending_frames_ == 0) return;
+    std::fprintf(f_, "frames %ld\n", pending_frames_);
+    pending_frames_ = 0;
+    // A window killed with its display keeps what was recorded until then.
+    std::fflush(f_);
+}
+
+void ReplayRecorder::touch(TouchPhase phase, int id, Vec2 at) {
+    if (!f_) return;
+    write_frames();
+    ReplayCommand c;
+    c.kind = ReplayCommand::Kind::Touch;
+    c.phase = phase;
+    c.id = id;
+    c.at = at;
+    std::fprintf(f_, "%s\n", format_command(c).c_str());
+    std::fflush(f_);
+}
+
+void ReplayRecorder::background() {
+    if (!f_) return;
+    write_frames();
+    std::fputs("background\n", f_);
+    std::fflush(f_);
+}
+
+void ReplayRecorder::foreground() {
+    if (!f_) return;
+    write_frames();
+    std::fputs("foreground\n", f_);
+    std::fflush(f_);
+}
+
+void ReplayRecorder::close() {
+    if (!f_) return;
+    write_frames();
+    std::fclose(f_);
+    f_ = nullptr;
+}
+
+}  // namespace eng::platform

@@ -1,0 +1,98 @@
+#pragma once
+// The SDL2 drawing back end: SDL_Renderer with SDL_RenderGeometry, so any
+// node transform draws exactly. Two ways to make one: over a window (the
+// accelerated renderer when there is one, else software), or headless on
+// SDL's software renderer drawing into a surface of the visible size.
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/renderer.h"
+
+struct SDL_Renderer;
+struct SDL_Surface;
+struct SDL_Texture;
+struct SDL_Window;
+
+namespace eng::platform {
+
+class SdlRenderer;
+struct SdlVert;
+
+class SdlTexture : public Texture {
+public:
+    SdlTexture(SdlRenderer* owner, SDL_Texture* tex, bool target);
+    ~SdlTexture() override;
+    SDL_Texture* sdl() const { return tex_; }
+    bool is_target() const { return target_; }
+
+private:
+    friend class SdlRenderer;
+    SdlRenderer* owner_;
+    SDL_Texture* tex_;
+    bool target_;
+    // Pixels outside this box are fully transparent (software drawing skips them).
+    int vis_x0_ = 0, vis_y0_ = 0, vis_x1_ = 0, vis_y1_ = 0;
+    bool opaque_ = false;  // every texel has alpha 255
+};
+
+class SdlRenderer : public Renderer {
+public:
+    // Draws into a W x H surface (one pixel per point); nullptr with `error` set on failure.
+    static std::unique_ptr<SdlRenderer> create_headless(Size points, std::string& error);
+    // Draws into `window`, showing `points` scaled to fit and letterboxed.
+    static std::unique_ptr<SdlRenderer> create_for_window(SDL_Window* window, Size points,
+                                                          std::string& error);
+    ~SdlRenderer() override;
+
+    std::shared_ptr<Texture> load_texture(const std::string& path, std::string& error) override;
+    std::shared_ptr<Texture> create_texture(int w, int h, const uint8_t* rgba) override;
+    std::shared_ptr<Texture> create_target(int w, int h) override;
+    Texture* set_target(Texture* target) override;
+    Texture* target() const override { return target_; }
+    void clear(Color4 c) override;
+    void draw_triangles(Texture* tex, const Vertex* v, int nv, const int* idx, int ni,
+                        BlendFunc blend) override;
+    void flush() override;
+    Size screen_points() const override { return points_; }
+
+    // RGBA of `target` (nullptr: the screen, headless or a window shown unscaled), top row first.
+    bool read_pixels(Texture* target, std::vector<uint8_t>& rgba, int& w, int& h);
+    // What the screen shows now, as a PNG file.
+    bool save_png(const std::string& path, std::string& error);
+    void present();
+    // Off: drawing into the screen is skipped (canvases are still drawn). A headless
+    // replay redraws the whole screen every frame, but only the frames a screenshot
+    // reads are ever seen.
+    void set_screen_drawing(bool on) { screen_drawing_ = on; }
+    bool screen_drawing() const { return screen_drawing_; }
+    // The SDL render driver in use ("software", "opengl", ...).
+    std::string driver_name() const;
+    bool software() const;
+    SDL_Renderer* sdl() const { return renderer_; }
+
+private:
+    friend class SdlTexture;
+    SdlRenderer(SDL_Renderer* r, SDL_Surface* surface, Size points);
+    std::shared_ptr<Texture> wrap(SDL_Texture* t, bool target);
+    std::shared_ptr<Texture> texture_from(SDL_Surface* s);
+    float target_height() const;
+    struct Batch;  // scratch geometry, reused between draws
+    bool software_quad(Batch& b, int a, int bi, int c, int d, bool textured, bool erase);
+    void software_triangle(Batch& b, const SdlVert& a, const SdlVert& c1, const SdlVert& c2,
+                           bool textured, int depth);
+    void flush_batch(Batch& b, SDL_Texture* t);
+
+    SDL_Renderer* renderer_;
+    SDL_Surface* surface_;  // headless only
+    Size points_;
+    Texture* target_ = nullptr;
+    std::set<SdlTexture*> live_;
+    int premultiplied_mode_ = 0;  // SDL_BlendMode, or 0 when the renderer has none
+    bool software_ = false;
+    bool screen_drawing_ = true;
+    std::unique_ptr<Batch> batch_;
+};
+
+}  // namespace eng::platform

@@ -1,0 +1,77 @@
+// The runner's web side (see web_runner.h). The page's script (tools/web/pre.js)
+// mounts the store's folder on IndexedDB and loads it before main runs, and
+// provides Module.selkoraSyncStore, which copies the folder back.
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/web_runner.h"
+
+#include <emscripten.h>
+#include <emscripten/html5.h>
+
+#include <utility>
+
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/store.h"
+
+namespace eng::platform {
+namespace {
+
+struct BrowserLoop {
+    Director* director = nullptr;
+    std::function<bool()> pass;
+    std::function<void()> pump_events;
+    bool first_frame_seen = false;
+};
+
+void sync_store_to_browser() {
+    EM_ASM({
+        if (Module.selkoraSyncStore) Module.selkoraSyncStore();
+    });
+}
+
+void frame(void* arg) {
+    auto* loop = static_cast<BrowserLoop*>(arg);
+    if (!loop->pass()) {
+        emscripten_cancel_main_loop();
+        return;
+    }
+    // The page can read the game's clock (the browser test times its touches by it).
+    EM_ASM({ Module.selkoraFrames = $0; }, double(loop->director->frames()));
+    if (!loop->first_frame_seen && loop->director->frames() > 0) {
+        loop->first_frame_seen = true;
+        // Measured from the page's start, so it covers download, start-up and the first draw.
+        const double ms = emscripten_get_now();
+        log("web: first frame %.0f ms after the page opened", ms);
+        EM_ASM({ Module.selkoraFirstFrameMs = $0; }, ms);
+    }
+}
+
+EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent*, void* arg) {
+    // SDL has just queued its hidden or shown window event; handle it now, as
+    // a hidden tab gets no animation frame that would.
+    static_cast<BrowserLoop*>(arg)->pump_events();
+    return EM_FALSE;
+}
+
+}  // namespace
+
+void run_in_browser(Director& director, std::function<bool()> pass, std::function<void()> pump_events) {
+    // Lives as long as the page; the runner's own locals stay valid too, since
+    // the browser loop below never unwinds the stack.
+    static BrowserLoop loop;
+    loop.director = &director;
+    loop.pass = std::move(pass);
+    loop.pump_events = std::move(pump_events);
+
+    if (auto* store = dynamic_cast<FileStore*>(&director.store())) {
+        store->set_after_flush(sync_store_to_browser);
+        // Start-up has flushed before the hook was there.
+        sync_store_to_browser();
+    }
+    emscripten_set_visibilitychange_callback(&loop, EM_FALSE, on_visibility);
+    emscripten_set_main_loop_arg(frame, &loop, 0, EM_TRUE);
+    __builtin_unreachable();
+}
+
+}  // namespace eng::platform
+#endif

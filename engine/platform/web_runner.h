@@ -1,0 +1,23 @@
+#pragma once
+// The few things the game does differently in a web page, all in one place
+// (web_runner.cpp, built only with emscripten):
+//  - the browser calls the frame loop once per animation frame, so the runner
+//    hands its loop over instead of looping itself;
+//  - a hidden tab gets no animation frames, so page visibility is handled the
+//    moment it changes: the game goes to the background at once;
+//  - the saved store's folder is IndexedDB through emscripten's file system,
+//    copied there after each flush (the page mounts and loads it before main).
+#include <functional>
+
+namespace eng {
+class Director;
+}
+
+namespace eng::platform {
+
+// `pass` runs one turn of the loop (false ends it); `pump_events` handles the
+// events that arrived. Never returns.
+[[noreturn]] void run_in_browser(Director& director, std::function<bool()> pass,
+                                 std::function<void()> pump_events);
+
+}  // namespace eng::platform

@@ -1,0 +1,380 @@
+// Pixels of the SDL renderers: transformed and tinted sprites, the erasing
+// brush in a render texture, pictures loaded from PNG files, and render
+// textures without a renderer. The window's renderer is checked where there is
+// a display (for instance under xvfb-run); headless always.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "engine/director.h"
+#include "engine/platform/sdl_renderer.h"
+#include "engine/render_texture.h"
+#include "engine/scene.h"
+#include "harness.h"
+
+using namespace eng;
+using eng::platform::SdlRenderer;
+
+namespace {
+
+struct Rgba {
+    int r, g, b, a;
+};
+
+std::ostream& operator<<(std::ostream& o, const Rgba& c) {
+    return o << "(" << c.r << ", " << c.g << ", " << c.b << ", " << c.a << ")";
+}
+
+// A director drawing on each of the SDL renderers: the software one into a
+// headless surface, and (where there is a display) a window's own renderer.
+class Drawing : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (GetParam() == "window") {
+            if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+                GTEST_SKIP() << "no display for a window";
+            video_ = true;
+        }
+    }
+    void start(Size size) {
+        std::string err;
+        if (GetParam() == "window") {
+            window_ = SDL_CreateWindow("render test", 0, 0, int(size.w), int(size.h), 0);
+            ASSERT_TRUE(window_) << SDL_GetError();
+            renderer = SdlRenderer::create_for_window(window_, size, err);
+        } else {
+            renderer = SdlRenderer::create_headless(size, err);
+        }
+        ASSERT_TRUE(renderer) << err;
+        harness = std::make_unique<test::Harness>(size);
+        harness->director().set_renderer(renderer.get());
+        scene = harness->run_scene(Scene::create());
+    }
+    void TearDown() override {
+        // Scenes hold the renderer's textures: they go first.
+        harness.reset();
+        renderer.reset();
+        if (window_) SDL_DestroyWindow(window_);
+        if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // A sprite showing `w` x `h` pixels made by `fill(x, y)` (y from the top row).
+    Sprite* picture(int w, int h, const std::function<Color4(int, int)>& fill, int z = 0) {
+        std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                Color4 c = fill(x, y);
+                uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                p[0] = c.r; p[1] = c.g; p[2] = c.b; p[3] = c.a;
+            }
+        auto s = std::make_unique<Sprite>();
+        s->set_texture(renderer->create_texture(w, h, px.data()), {float(w), float(h)});
+        return scene->add_child(std::move(s), z);
+    }
+
+    // The pixel under view point (x, y) of `target` (nullptr: the screen), origin bottom left.
+    Rgba pixel(float x, float y, Texture* target = nullptr) {
+        std::vector<uint8_t> px;
+        int w = 0, h = 0;
+        EXPECT_TRUE(renderer->read_pixels(target, px, w, h));
+        int col = int(x), row = h - 1 - int(y);
+        if (col < 0 || row < 0 || col >= w || row >= h) return {-1, -1, -1, -1};
+        const uint8_t* p = &px[(size_t(row) * size_t(w) + size_t(col)) * 4];
+        return {p[0], p[1], p[2], p[3]};
+    }
+
+    std::unique_ptr<SdlRenderer> renderer;
+    std::unique_ptr<test::Harness> harness;
+    Scene* scene = nullptr;
+    SDL_Window* window_ = nullptr;
+    bool video_ = false;
+};
+
+bool near(const Rgba& a, const Rgba& b, int tol) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol &&
+           std::abs(a.a - b.a) <= tol;
+}
+
+// A 20 x 10 picture: left half white, right half green, opaque.
+Color4 halves(int x, int) { return x < 10 ? Color4{255, 255, 255, 255} : Color4{0, 255, 0, 255}; }
+
+TEST_P(Drawing, TransformedTintedSpriteLandsOnTheRightPixels) {
+    start({200, 200});
+    // Tinted (255, 128, 0): white shows as orange, green as dark green; the screen is black.
+    const Rgba orange{255, 128, 0, 255}, dark_green{0, 128, 0, 255}, black{0, 0, 0, 255};
+    struct Sample {
+        Vec2 at;
+        Rgba want;
+    };
+    struct Case {
+        const char* name;
+        float sx, sy, rotation;
+        bool flip;
+        uint8_t opacity;
+        std::vector<Sample> samples;
+    };
+    const std::vector<Case> cases = {
+        // 60 x 20 around (100, 100).
+        {"scaled", 3, 2, 0, false, 255,
+         {{{80, 100}, orange}, {{120, 100}, dark_green}, {{100, 113}, black}, {{133, 100}, black}}},
+        // Turned clockwise a quarter: the left half goes up, 20 wide and 60 tall.
+        {"scaled, turned 90", 3, 2, 90, false, 255,
+         {{{100, 120}, orange}, {{100, 80}, dark_green}, {{113, 100}, black}, {{100, 133}, black}}},
+        // Clockwise 30 degrees: the picture's x axis points to (0.87, -0.5).
+        {"scaled, turned 30", 3, 2, 30, false, 255,
+         {{{87, 107.5f}, orange}, {{113, 92.5f}, dark_green}, {{107.5f, 113}, black}, {{92.5f, 87}, black}}},
+        {"mirrored", 3, 2, 0, true, 255, {{{80, 100}, dark_green}, {{120, 100}, orange}}},
+        {"mirrored by a negative scale, turned -90", -3, 2, -90, false, 255,
+         {{{100, 120}, orange}, {{100, 80}, dark_green}}},
+        {"half transparent", 3, 2, 0, false, 128, {{{80, 100}, {128, 64, 0, 255}}, {{120, 100}, {0, 64, 0, 255}}}},
+    };
+    Sprite* s = picture(20, 10, halves);
+    s->set_position(100, 100);
+    s->set_color({255, 128, 0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s->set_scale(c.sx, c.sy);
+        s->set_rotation(c.rotation);
+        s->set_flipped_x(c.flip);
+        s->set_opacity(c.opacity);
+        harness->frames(1);
+        for (const Sample& p : c.samples) {
+            Rgba got = pixel(p.at.x, p.at.y);
+            EXPECT_TRUE(near(got, p.want, 3)) << "at (" << p.at.x << ", " << p.at.y << "): " << got
+                                              << ", want " << p.want;
+        }
+    }
+}
+
+TEST_P(Drawing, ChildOfAScaledParentIsPlacedInTheParentsUnscaledSpace) {
+    start({200, 200});
+    Sprite* parent = picture(20, 10, [](int, int) { return Color4{0, 0, 255, 255}; });
+    parent->set_position(60, 60);
+    parent->set_scale(2);
+    auto child = std::make_unique<Sprite>();
+    std::vector<uint8_t> red(4 * 4 * 4);
+    for (size_t i = 0; i < red.size(); i += 4) { red[i] = 255; red[i + 3] = 255; }
+    child->set_texture(renderer->create_texture(4, 4, red.data()), {4, 4});
+    child->set_position(30, 5);  // beyond the parent's right edge, in its unscaled points
+    parent->add_child(std::move(child));
+    harness->frames(1);
+    // The parent spans x 40..80; the child's centre is at 40 + 30 * 2 = 100, 8 wide.
+    EXPECT_TRUE(near(pixel(100, 60), {255, 0, 0, 255}, 2)) << pixel(100, 60);
+    EXPECT_TRUE(near(pixel(50, 60), {0, 0, 255, 255}, 2)) << pixel(50, 60);
+    EXPECT_TRUE(near(pixel(106, 60), {0, 0, 0, 255}, 2)) << pixel(106, 60);
+}
+
+TEST_P(Drawing, AdditiveBlendingAddsToWhatIsBelow) {
+    start({100, 100});
+    Sprite* below = picture(100, 100, [](int, int) { return Color4{100, 0, 0, 255}; });
+    below->set_position(50, 50);
+    Sprite* glow = picture(10, 10, [](int, int) { return Color4{100, 100, 0, 128}; }, 1);
+    glow->set_position(50, 50);
+    glow->set_blend(BlendFunc::additive());
+    harness->frames(1);
+    // Source times its alpha, plus the destination.
+    EXPECT_TRUE(near(pixel(50, 50), {150, 50, 0, 255}, 3)) << pixel(50, 50);
+    EXPECT_TRUE(near(pixel(10, 10), {100, 0, 0, 255}, 1)) << pixel(10, 10);
+}
+
+// The erasing brush: the canvas under its whole quad becomes (0, 0, 0, 0), the
+// picture below shows there, and nothing else changes.
+TEST_P(Drawing, ErasingBrushPunchesExactlyItsQuadIntoACanvas) {
+    start({100, 100});
+    Sprite* under = picture(100, 100, [](int, int) { return Color4{255, 0, 0, 255}; });
+    under->set_position(50, 50);
+    auto canvas_node = RenderTexture::create(100, 100);
+    canvas_node->set_position(50, 50);
+    RenderTexture* canvas = scene->add_child(std::move(canvas_node), 3);
+    canvas->clear({0, 0, 255, 255});
+
+    // A soft disc: transparent in its corners, yet its whole quad is cleared.
+    auto brush = std::make_unique<Sprite>();
+    std::vector<uint8_t> disc(10 * 10 * 4, 0);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x) {
+            float dx = x - 4.5f, dy = y - 4.5f;
+            disc[size_t(y * 10 + x) * 4 + 3] = dx * dx + dy * dy < 20 ? 255 : 0;
+        }
+    brush->set_texture(renderer->create_texture(10, 10, disc.data()), {10, 10});
+    brush->set_blend(BlendFunc::erase());
+    brush->set_scale(2);
+    brush->set_position(40, 60);  // the quad spans x 30..50, y 50..70
+
+    canvas->begin();
+    canvas->draw_node(brush.get());
+    canvas->end();
+    canvas->render_now();
+
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(renderer->read_pixels(canvas->texture(), px, w, h));
+    ASSERT_EQ(w, 100);
+    ASSERT_EQ(h, 100);
+    int wrong = 0;
+    for (int row = 0; row < h; ++row)
+        for (int col = 0; col < w; ++col) {
+            const float y = float(h - 1 - row);
+            const bool inside = col >= 30 && col < 50 && y >= 50 && y < 70;
+            const uint8_t* p = &px[(size_t(row) * size_t(w) + size_t(col)) * 4];
+            Rgba got{p[0], p[1], p[2], p[3]};
+            Rgba want = inside ? Rgba{0, 0, 0, 0} : Rgba{0, 0, 255, 255};
+            if (got.r != want.r || got.g != want.g || got.b != want.b || got.a != want.a) {
+                if (++wrong <= 5) ADD_FAILURE() << "canvas point (" << col << ", " << y << "): " << got;
+            }
+        }
+    EXPECT_EQ(wrong, 0);
+
+    // On screen: the picture through the hole, the canvas elsewhere.
+    harness->frames(1);
+    EXPECT_TRUE(near(pixel(40, 60), {255, 0, 0, 255}, 0)) << pixel(40, 60);
+    EXPECT_TRUE(near(pixel(31, 69), {255, 0, 0, 255}, 0)) << pixel(31, 69);
+    EXPECT_TRUE(near(pixel(29, 60), {0, 0, 255, 255}, 0)) << pixel(29, 60);
+    EXPECT_TRUE(near(pixel(40, 71), {0, 0, 255, 255}, 0)) << pixel(40, 71);
+
+    // Turned, the brush still clears (drawn as triangles): its centre, not far beyond.
+    brush->set_rotation(45);
+    brush->set_position(70, 20);
+    canvas->draw_node(brush.get());
+    EXPECT_TRUE(near(pixel(70, 20, canvas->texture()), {0, 0, 0, 0}, 0));
+    EXPECT_TRUE(near(pixel(70, 4, canvas->texture()), {0, 0, 255, 255}, 0));
+    EXPECT_TRUE(near(pixel(70, 30, canvas->texture()), {0, 0, 0, 0}, 0));  // a corner reaches 34.1
+
+    // Clearing fills the whole canvas again; the canvas shows the same on screen as inside.
+    canvas->clear({10, 20, 30, 255});
+    harness->frames(1);
+    EXPECT_TRUE(near(pixel(40, 60), {10, 20, 30, 255}, 0)) << pixel(40, 60);
+}
+
+TEST_P(Drawing, SpritesDrawnIntoACanvasKeepTheirTransformAndBlending) {
+    start({100, 100});
+    auto canvas_node = RenderTexture::create(50, 40);
+    canvas_node->set_position(25, 20);  // the canvas covers x 0..50, y 0..40 of the screen
+    RenderTexture* canvas = scene->add_child(std::move(canvas_node));
+    canvas->clear({0, 0, 0, 255});
+    auto s = std::make_unique<Sprite>();
+    std::vector<uint8_t> px(20 * 10 * 4);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 20; ++x) {
+            Color4 c = halves(x, y);
+            uint8_t* p = &px[size_t(y * 20 + x) * 4];
+            p[0] = c.r; p[1] = c.g; p[2] = c.b; p[3] = c.a;
+        }
+    s->set_texture(renderer->create_texture(20, 10, px.data()), {20, 10});
+    s->set_position(25, 20);
+    s->set_rotation(90);
+    s->set_opacity(128);
+    canvas->begin();
+    canvas->draw_node(s.get());
+    canvas->end();
+    harness->frames(1);
+    // The left half went up; half opacity over opaque black.
+    EXPECT_TRUE(near(pixel(25, 25, canvas->texture()), {128, 128, 128, 255}, 3)) << pixel(25, 25, canvas->texture());
+    EXPECT_TRUE(near(pixel(25, 15, canvas->texture()), {0, 128, 0, 255}, 3)) << pixel(25, 15, canvas->texture());
+    // Right side up on screen too.
+    EXPECT_TRUE(near(pixel(25, 25), {128, 128, 128, 255}, 3)) << pixel(25, 25);
+    EXPECT_TRUE(near(pixel(25, 15), {0, 128, 0, 255}, 3)) << pixel(25, 15);
+}
+
+// Drawn into a cleared canvas, half-transparent white becomes half grey at half
+// alpha; shown with "one, one-minus-source-alpha" that grey lands on the screen
+// once. (SDL's software renderer has no such mode and blends it again: exact
+// only for opaque and cleared canvas pixels, which is what the game makes.)
+TEST_P(Drawing, HalfCoveredCanvasIsShownPremultiplied) {
+    start({100, 100});
+    auto canvas_node = RenderTexture::create(20, 20);
+    canvas_node->set_position(50, 50);
+    RenderTexture* canvas = scene->add_child(std::move(canvas_node));
+    canvas->clear({0, 0, 0, 0});
+    auto s = std::make_unique<Sprite>();
+    std::vector<uint8_t> white(10 * 10 * 4, 255);
+    s->set_texture(renderer->create_texture(10, 10, white.data()), {10, 10});
+    s->set_position(10, 10);
+    s->set_opacity(128);
+    canvas->draw_node(s.get());
+    EXPECT_TRUE(near(pixel(10, 10, canvas->texture()), {128, 128, 128, 128}, 2)) << pixel(10, 10, canvas->texture());
+    EXPECT_TRUE(near(pixel(2, 2, canvas->texture()), {0, 0, 0, 0}, 0)) << pixel(2, 2, canvas->texture());
+    harness->frames(1);
+    EXPECT_TRUE(near(pixel(42, 42), {0, 0, 0, 255}, 0)) << pixel(42, 42);
+    if (!renderer->software()) {
+        EXPECT_TRUE(near(pixel(50, 50), {128, 128, 128, 255}, 3)) << pixel(50, 50);
+    }
+}
+
+TEST_P(Drawing, PicturesComeFromPngFilesAndABrokenOneDrawsAStandIn) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("selkora_render_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    // A 4 x 2 PNG: top row red, bottom row blue, the right column transparent.
+    SDL_Surface* png = SDL_CreateRGBSurfaceWithFormat(0, 4, 2, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_TRUE(png);
+    auto* p = static_cast<uint8_t*>(png->pixels);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x) {
+            uint8_t* q = p + y * png->pitch + x * 4;
+            q[0] = y == 0 ? 255 : 0; q[1] = 0; q[2] = y == 0 ? 0 : 255; q[3] = x == 3 ? 0 : 255;
+        }
+    ASSERT_EQ(IMG_SavePNG(png, (dir / "rows.png").c_str()), 0);
+    SDL_FreeSurface(png);
+    { std::FILE* f = std::fopen((dir / "broken.png").c_str(), "w"); std::fputs("not a png", f); std::fclose(f); }
+
+    start({100, 100});
+    harness->director().textures().set_root(dir.string());
+    Sprite* rows = scene->add_child(Sprite::create("rows.png"));
+    EXPECT_EQ(rows->content_size(), Size(4, 2));
+    rows->set_scale(10);
+    rows->set_position(30, 30);  // x 10..50, y 20..40
+    Sprite* broken = scene->add_child(Sprite::create("broken.png"));
+    broken->set_position(70, 70);
+    harness->frames(1);
+
+    // Stretched ten times with filtering: rows blend a little into each other.
+    EXPECT_TRUE(near(pixel(20, 35), {255, 0, 0, 255}, 24)) << pixel(20, 35);
+    EXPECT_TRUE(near(pixel(20, 25), {0, 0, 255, 255}, 24)) << pixel(20, 25);
+    EXPECT_TRUE(near(pixel(45, 25), {0, 0, 0, 255}, 24)) << pixel(45, 25);  // transparent column
+    // One error line naming the file; a magenta stand-in of the fixed size.
+    int errors = 0;
+    for (const auto& line : harness->log) errors += line.find("broken.png") != std::string::npos;
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(broken->content_size(), Size(TextureCache::kStandInSize, TextureCache::kStandInSize));
+    EXPECT_TRUE(near(pixel(70, 70), {255, 0, 255, 255}, 2)) << pixel(70, 70);
+    fs::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, Drawing, ::testing::Values("software", "window"),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
+
+TEST(RenderTextureWithoutRenderer, KeepsItsSizeAndDoesNothing) {
+    test::Harness h;
+    Scene* scene = h.run_scene(Scene::create());
+    RenderTexture* rt = scene->add_child(RenderTexture::create(300, 200));
+    rt->set_position(400, 500);
+    ASSERT_NE(rt->sprite(), nullptr);
+    EXPECT_EQ(rt->sprite()->content_size(), Size(300, 200));
+    EXPECT_EQ(rt->sprite()->position(), Vec2(150, 100));
+    // Placed by its centre, like a sprite.
+    Rect box = rt->bounding_box();
+    EXPECT_FLOAT_EQ(box.min_x(), 250);
+    EXPECT_FLOAT_EQ(box.min_y(), 400);
+    auto node = Sprite::create("dot.png");
+    rt->clear({0, 0, 0, 255});
+    rt->begin();
+    rt->draw_node(node.get());
+    rt->end();
+    rt->render_now();
+    h.frames(2);
+    EXPECT_EQ(rt->texture(), nullptr);
+}
+
+}  // namespace

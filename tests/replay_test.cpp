@@ -1,0 +1,452 @@
+// The binary's command line, the replay script format, and whole headless runs
+// driven by a script.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/director.h"
+#include "engine/platform/options.h"
+#include "engine/platform/replay.h"
+#include "engine/platform/runner.h"
+#include "engine/scene.h"
+#include "engine/touch.h"
+
+using namespace eng;
+using namespace eng::platform;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path temp_dir(const std::string& name) {
+    fs::path d = fs::temp_directory_path() / ("selkora_" + name + "_" + std::to_string(::getpid()));
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+void write_file(const fs::path& p, const std::string& text) {
+    std::ofstream f(p, std::ios::binary);
+    f << text;
+}
+
+// ---------------------------------------------------------------- options
+
+struct Parsed {
+    bool go_on;
+    int exit_code;
+    Options opt;
+    std::string err;
+};
+
+Parsed parse(std::vector<std::string> args) {
+    args.insert(args.begin(), "selkora");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    Parsed p{};
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    p.go_on = parse_options(int(argv.size()), argv.data(), p.opt, p.exit_code);
+    testing::internal::GetCapturedStdout();
+    p.err = testing::internal::GetCapturedStderr();
+    return p;
+}
+
+TEST(Options, BadOptionsStopWithStatusTwoAndSayWhy) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string named;  // the message mentions this
+    };
+    const std::vector<Case> cases = {
+        {{"--frobnicate"}, "--frobnicate"},
+        {{"--size"}, "--size"},
+        {{"--size", "320"}, "320"},
+        {{"--size", "0x100"}, "0x100"},
+        {{"--size", "320x480x2"}, "320x480x2"},
+        {{"--size", "wide"}, "wide"},
+        {{"--data-dir"}, "--data-dir"},
+        {{"--log="}, "--log"},
+        {{"--headless=yes"}, "--headless"},
+        {{"--replay", "a.replay"}, "--headless"},
+        {{"--headless", "--record", "a.replay"}, "--record"},
+        {{"--data-dir", "/tmp", "extra"}, "extra"},
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (auto& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        Parsed p = parse(c.args);
+        EXPECT_FALSE(p.go_on);
+        EXPECT_EQ(p.exit_code, 2);
+        EXPECT_NE(p.err.find(c.named), std::string::npos) << p.err;
+    }
+}
+
+TEST(Options, EveryOptionIsTakenAndHelpExitsZero) {
+    Parsed help = parse({"--help"});
+    EXPECT_FALSE(help.go_on);
+    EXPECT_EQ(help.exit_code, 0);
+    for (const char* o : {"--size", "--data-dir", "--log", "--headless", "--replay", "--record",
+                          "--print-store", "--demo", "--assets", "screenshot FILE"})
+        EXPECT_NE(help_text().find(o), std::string::npos) << o;
+
+    Parsed all = parse({"--size", "320x480", "--data-dir", "/tmp/d", "--log=/tmp/l.txt", "--assets", "/a",
+                        "--headless", "--replay", "r.replay", "--print-store", "--demo"});
+    ASSERT_TRUE(all.go_on) << all.err;
+    EXPECT_EQ(all.opt.size, Size(320, 480));
+    EXPECT_EQ(all.opt.data_dir, "/tmp/d");
+    EXPECT_EQ(all.opt.log_file, "/tmp/l.txt");
+    EXPECT_EQ(all.opt.assets, "/a");
+    EXPECT_EQ(all.opt.replay, "r.replay");
+    EXPECT_TRUE(all.opt.headless && all.opt.print_store && all.opt.demo);
+
+    Parsed rec = parse({"--record", "out.replay", "--data-dir", "/tmp/d"});
+    ASSERT_TRUE(rec.go_on) << rec.err;
+    EXPECT_EQ(rec.opt.record, "out.replay");
+}
+
+TEST(Options, DefaultsAreTheDesignSizeTheBuildsAssetsAndTheUsersDataFolder) {
+    fs::path home = temp_dir("xdg");
+    const char* old = std::getenv("XDG_DATA_HOME");
+    std::string saved = old ? old : "";
+    setenv("XDG_DATA_HOME", home.c_str(), 1);
+    Parsed p = parse({});
+    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
+    else unsetenv("XDG_DATA_HOME");
+    ASSERT_TRUE(p.go_on) << p.err;
+    EXPECT_EQ(p.opt.size, Size(768, 1024));
+    EXPECT_EQ(p.opt.assets, SELKORA_DEFAULT_ASSET_DIR);
+    EXPECT_EQ(p.opt.data_dir.rfind(home.string(), 0), 0u) << p.opt.data_dir;
+    EXPECT_FALSE(p.opt.headless || p.opt.print_store || p.opt.demo);
+    fs::remove_all(home);
+}
+
+// ---------------------------------------------------------------- the script format
+
+TEST(ReplayScript, MalformedLinesNameTheirLineAndGiveNothing) {
+    const std::vector<std::string> bad = {
+        "wait",           "wait -1",        "wait soon",      "wait 1 2",      "wait nan",
+        "wait inf",       "wait 1e300",     "frames",         "frames 1.5",    "frames -3",
+        "frames 99999999999999",            "down",           "down 1",        "down 1 2 3 4",
+        "down x 2",       "move 1 2 -1",    "up 1 2 1.5",     "cancel 1",      "background now",
+        "foreground 2",   "screenshot",     "screenshot a.png b.png",          "jump 1 2",
+        "Down 1 2",
+    };
+    // Comments, blank lines and a good command come first: the bad line is line 4.
+    for (const std::string& line : bad) {
+        SCOPED_TRACE(line);
+        Replay out;
+        out.commands.resize(1);
+        std::string err;
+        EXPECT_FALSE(parse_replay("# a script\n\nframes 1  # one\n" + line + "\nframes 2\n", out, err));
+        EXPECT_EQ(err.rfind("line 4: ", 0), 0u) << err;
+        EXPECT_TRUE(out.commands.empty());
+    }
+}
+
+TEST(ReplayScript, CommandsAndWholeFrameWaits) {
+    Replay r;
+    std::string err;
+    ASSERT_TRUE(parse_replay("wait 1\r\n"
+                             "wait 0.01   # less than a frame is a frame\n"
+                             "wait 0\n"
+                             "wait 0.016666667\n"
+                             "wait 0.0167\n"
+                             "frames 7\n"
+                             "   down 10.5 20\n"
+                             "move 30 -4 3\n"
+                             "up 30 40 3\n"
+                             "cancel 1 2 0\n"
+                             "background\n"
+                             "foreground\n"
+                             "screenshot out/shot.png\n",
+                             r, err))
+        << err;
+    using K = ReplayCommand::Kind;
+    ASSERT_EQ(r.commands.size(), 13u);
+    const long frames[] = {60, 1, 0, 1, 2, 7};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(r.commands[size_t(i)].kind, K::Frames);
+        EXPECT_EQ(r.commands[size_t(i)].frames, frames[i]) << "line " << i + 1;
+    }
+    const ReplayCommand& down = r.commands[6];
+    EXPECT_EQ(down.kind, K::Touch);
+    EXPECT_EQ(down.phase, TouchPhase::Began);
+    EXPECT_EQ(down.at, Vec2(10.5f, 20));
+    EXPECT_EQ(down.id, 0);
+    EXPECT_EQ(down.line, 7);
+    EXPECT_EQ(r.commands[7].phase, TouchPhase::Moved);
+    EXPECT_EQ(r.commands[7].at, Vec2(30, -4));
+    EXPECT_EQ(r.commands[7].id, 3);
+    EXPECT_EQ(r.commands[8].phase, TouchPhase::Ended);
+    EXPECT_EQ(r.commands[9].phase, TouchPhase::Cancelled);
+    EXPECT_EQ(r.commands[10].kind, K::Background);
+    EXPECT_EQ(r.commands[11].kind, K::Foreground);
+    EXPECT_EQ(r.commands[12].kind, K::Screenshot);
+    EXPECT_EQ(r.commands[12].file, "out/shot.png");
+}
+
+TEST(ReplayScript, WhatTheWindowRecordsPlaysBack) {
+    fs::path dir = temp_dir("record");
+    const std::string path = (dir / "rec.replay").string();
+    {
+        ReplayRecorder rec;
+        std::string err;
+        ASSERT_TRUE(rec.open(path, err)) << err;
+        for (int i = 0; i < 3; ++i) rec.frame();
+        rec.touch(TouchPhase::Began, 0, {1.25f, 700});
+        rec.touch(TouchPhase::Moved, 2, {3, 4});
+        rec.frame();
+        rec.background();
+        rec.foreground();
+        rec.touch(TouchPhase::Ended, 2, {3, 4});
+        rec.frame();
+        rec.frame();
+    }
+    Replay r;
+    std::string err;
+    ASSERT_TRUE(load_replay(path, r, err)) << err;
+    std::vector<std::string> lines;
+    for (auto& c : r.commands) lines.push_back(format_command(c));
+    EXPECT_EQ(lines, (std::vector<std::string>{"frames 3", "down 1.25 700 0", "move 3 4 2", "frames 1",
+                                               "background", "foreground", "up 3 4 2", "frames 2"}));
+    fs::remove_all(dir);
+}
+
+// ---------------------------------------------------------------- whole headless runs
+
+// A game that shows one scene whose listener notes each touch with the frame it came in.
+class NotingApp : public Application {
+public:
+    std::vector<std::string> calls;
+    Scene* shown = nullptr;
+    bool did_finish_launching() override {
+        Director& d = Director::get();
+        if (!d.view()) d.create_view("Noting");
+        d.store().set_int("launches", d.store().get_int("launches") + 1);
+        d.store().set_bool("seen", true);
+        calls.push_back("launch");
+        auto scene = Scene::create();
+        auto l = TouchListener::create();
+        auto note = [this](const char* what, const Touch& t) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "%s %g %g id %d after %llu frames", what, t.location.x,
+                          t.location.y, t.id, static_cast<unsigned long long>(Director::get().frames()));
+            calls.push_back(buf);
+        };
+        l->on_began = [note](const Touch& t) { note("down", t); return true; };
+        l->on_moved = [note](const Touch& t) { note("move", t); };
+        l->on_ended = [note](const Touch& t) { note("up", t); };
+        scene->add_touch_listener(l);
+        shown = scene.get();
+        d.run_with_scene(std::move(scene));
+        return true;
+    }
+    void did_enter_background() override {
+        calls.push_back("background");
+        Director::get().stop_animation();
+    }
+    void will_enter_foreground() override {
+        calls.push_back("foreground after " + std::to_string(Director::get().frames()) + " frames");
+        Director::get().start_animation();
+    }
+};
+
+class Runs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = temp_dir("run");
+        opt.size = {120, 160};
+        opt.headless = true;
+        opt.data_dir = (dir / "data").string();
+        opt.assets = (dir / "assets").string();
+        opt.log_file = (dir / "log.txt").string();
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    std::string store_lines() {
+        Options p = opt;
+        p.print_store = true;
+        p.replay.clear();
+        testing::internal::CaptureStdout();
+        NotingApp unused;
+        EXPECT_EQ(run(unused, p), 0);
+        EXPECT_TRUE(unused.calls.empty()) << "--print-store ran the game";
+        return testing::internal::GetCapturedStdout();
+    }
+
+    fs::path dir;
+    Options opt;
+};
+
+TEST_F(Runs, HeadlessScriptDeliversEventsInOrderAtTheNextFrameAndSaves) {
+    const std::string shot = (dir / "shot.png").string();
+    write_file(dir / "play.replay", "# two frames, then a drag\n"
+                                    "frames 2\n"
+                                    "down 10 20\n"
+                                    "move 30 40\n"
+                                    "frames 1\n"
+                                    "up 30 40\n"
+                                    "wait 0.05\n"
+                                    "screenshot " + shot + "\n"
+                                    "background\n"
+                                    "frames 5\n"
+                                    "foreground\n"
+                                    "frames 1\n");
+    opt.replay = (dir / "play.replay").string();
+    NotingApp app;
+    EXPECT_EQ(run(app, opt), 0);
+    EXPECT_EQ(app.calls, (std::vector<std::string>{
+                             "launch",
+                             "down 10 20 id 0 after 2 frames",
+                             "move 30 40 id 0 after 2 frames",
+                             "up 30 40 id 0 after 3 frames",
+                             "background",
+                             // no frames run while the game is away
+                             "foreground after 6 frames",
+                         }));
+    SDL_Surface* png = IMG_Load(shot.c_str());
+    ASSERT_NE(png, nullptr) << IMG_GetError();
+    EXPECT_EQ(png->w, 120);
+    EXPECT_EQ(png->h, 160);
+    SDL_FreeSurface(png);
+    EXPECT_EQ(store_lines(), "launches=1\nseen=true\n");
+}
+
+TEST_F(Runs, HeadlessMalformedScriptPlaysNothingAndExitsTwo) {
+    write_file(dir / "bad.replay", "frames 2\ndown 10 20\nmove 30\n");
+    opt.replay = (dir / "bad.replay").string();
+    NotingApp app;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(app, opt), 2);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("line 3"), std::string::npos) << err;
+    EXPECT_TRUE(app.calls.empty());
+    EXPECT_FALSE(fs::exists(dir / "data" / "selkora.store"));
+}
+
+TEST_F(Runs, HeadlessWithoutAScriptRunsTheLaunchAndOneFrame) {
+    NotingApp app;
+    EXPECT_EQ(run(app, opt), 0);
+    EXPECT_EQ(app.calls, (std::vector<std::string>{"launch"}));
+    EXPECT_EQ(store_lines(), "launches=1\nseen=true\n");
+    EXPECT_EQ(run(app, opt), 0);
+    EXPECT_EQ(store_lines(), "launches=2\nseen=true\n");
+}
+
+// The committed demo script plays the demo scene and writes its screenshots
+// (relative names land in the working folder).
+TEST_F(Runs, DemoScriptWritesItsScreenshots) {
+    opt.demo = true;
+    opt.size = {768, 1024};
+    opt.replay = SELKORA_TEST_DATA_DIR "/demo.replay";
+    const fs::path here = fs::current_path();
+    fs::current_path(dir);
+    NotingApp unused;
+    const int status = run(unused, opt);
+    fs::current_path(here);
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(unused.calls.empty());
+    std::vector<std::vector<uint8_t>> shots;
+    for (const char* name : {"demo-1-start.png", "demo-2-punched.png", "demo-3-filled.png",
+                             "demo-4-after-foreground.png"}) {
+        SDL_Surface* png = IMG_Load((dir / name).c_str());
+        ASSERT_NE(png, nullptr) << name << ": " << IMG_GetError();
+        EXPECT_EQ(png->w, 768);
+        EXPECT_EQ(png->h, 1024);
+        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(png, SDL_PIXELFORMAT_RGBA32, 0);
+        const auto* px = static_cast<const uint8_t*>(rgba->pixels);
+        shots.emplace_back(px, px + size_t(rgba->pitch) * size_t(rgba->h));
+        SDL_FreeSurface(rgba);
+        SDL_FreeSurface(png);
+    }
+    // The scene moves between them.
+    for (size_t i = 1; i < shots.size(); ++i) EXPECT_NE(shots[i], shots[i - 1]) << "shot " << i + 1;
+}
+
+// The window: mouse positions in a letterboxed window become view points, losing
+// and regaining focus sends the game to the background and back, closing quits
+// and saves, and --record writes what was played. Needs a display (xvfb-run).
+class WindowApp : public NotingApp {
+public:
+    bool did_finish_launching() override {
+        NotingApp::did_finish_launching();
+        SDL_Window* w = nullptr;
+        for (Uint32 id = 1; id < 16 && !w; ++id) w = SDL_GetWindowFromID(id);
+        if (!w) return true;
+        // 300 x 200 shows the 100 x 200 points unscaled, with bars of 100 each side.
+        SDL_SetWindowSize(w, 300, 200);
+        for (int i = 0; i < 200; ++i) {
+            SDL_PumpEvents();
+            int ww = 0, wh = 0;
+            SDL_GetWindowSize(w, &ww, &wh);
+            if (ww == 300 && wh == 200) break;
+            SDL_Delay(10);
+        }
+        SDL_PumpEvents();
+        const Uint32 id = SDL_GetWindowID(w);
+        auto button = [id](Uint32 type, int x, int y) {
+            SDL_Event e{};
+            e.type = type;
+            e.button.windowID = id;
+            e.button.button = SDL_BUTTON_LEFT;
+            e.button.x = x;
+            e.button.y = y;
+            SDL_PushEvent(&e);
+        };
+        button(SDL_MOUSEBUTTONDOWN, 150, 50);
+        SDL_Event m{};
+        m.type = SDL_MOUSEMOTION;
+        m.motion.windowID = id;
+        m.motion.x = 175;
+        m.motion.y = 100;
+        SDL_PushEvent(&m);
+        button(SDL_MOUSEBUTTONUP, 175, 100);
+        shown->schedule_once("away", 0.5, [id] {
+            for (Uint8 what : {SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}) {
+                SDL_Event e{};
+                e.type = SDL_WINDOWEVENT;
+                e.window.windowID = id;
+                e.window.event = what;
+                SDL_PushEvent(&e);
+            }
+            SDL_Event q{};
+            q.type = SDL_QUIT;
+            SDL_PushEvent(&q);
+        });
+        return true;
+    }
+};
+
+TEST_F(Runs, WindowMapsTheMouseIntoTheLetterboxAndRecords) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display for a window";
+    opt.headless = false;
+    opt.size = {100, 200};
+    opt.record = (dir / "rec.replay").string();
+    WindowApp app;
+    EXPECT_EQ(run(app, opt), 0);
+    ASSERT_GE(app.calls.size(), 6u);
+    EXPECT_EQ(app.calls[1].rfind("down 50 150 id 0 after", 0), 0u) << app.calls[1];
+    EXPECT_EQ(app.calls[2].rfind("move 75 100 id 0 after", 0), 0u) << app.calls[2];
+    EXPECT_EQ(app.calls[3].rfind("up 75 100 id 0 after", 0), 0u) << app.calls[3];
+    EXPECT_EQ(app.calls[4], "background");
+    EXPECT_EQ(app.calls[5].rfind("foreground", 0), 0u);
+    EXPECT_EQ(store_lines(), "launches=1\nseen=true\n");
+
+    Replay rec;
+    std::string err;
+    ASSERT_TRUE(load_replay(opt.record, rec, err)) << err;
+    std::vector<std::string> lines;
+    for (auto& c : rec.commands)
+        if (c.kind != ReplayCommand::Kind::Frames) lines.push_back(format_command(c));
+    EXPECT_EQ(lines, (std::vector<std::string>{"down 50 150 0", "move 75 100 0", "up 75 100 0", "background",
+                                               "foreground"}));
+}
+
+}  // namespace

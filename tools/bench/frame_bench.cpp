@@ -1,0 +1,91 @@
+// Headless frame cost: one step_frame with drawing, on SDL's software
+// renderer into a surface, as `selkora --headless` runs.
+#include <benchmark/benchmark.h>
+
+#include <SDL.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/director.h"
+#include "engine/log.h"
+#include "engine/platform/demo_scene.h"
+#include "engine/platform/sdl_renderer.h"
+#include "engine/scene.h"
+
+namespace {
+
+using eng::platform::SdlRenderer;
+
+struct Headless {
+    std::unique_ptr<eng::Director> director;
+    std::unique_ptr<SdlRenderer> renderer;
+    explicit Headless(eng::Size size = {768, 1024}) {
+        eng::set_log_sink([](const std::string&) {});
+        director = std::make_unique<eng::Director>(size);
+        std::string err;
+        renderer = SdlRenderer::create_headless(size, err);
+        if (!renderer) throw std::runtime_error(err);
+        director->set_renderer(renderer.get());
+    }
+    ~Headless() {
+        // Nodes hold textures of the renderer: the scenes go first.
+        director.reset();
+        renderer.reset();
+    }
+};
+
+void BM_DemoSceneFrame(benchmark::State& state) {
+    Headless h;
+    h.director->run_with_scene(eng::platform::make_demo_scene());
+    h.director->apply_pending();
+    for (int i = 0; i < 60; ++i) h.director->step_frame();  // past the first pictures
+    for (auto _ : state) {
+        h.director->step_frame();
+        h.renderer->flush();
+    }
+}
+BENCHMARK(BM_DemoSceneFrame)->Unit(benchmark::kMillisecond);
+
+// Full-screen pictures that are mostly transparent, like the game's layers:
+// each is a 768x1024 texture with one opaque patch.
+std::vector<uint8_t> layer_pixels(int w, int h, int k) {
+    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4, 0);
+    int x0 = (k * 97) % (w - 200), y0 = (k * 151) % (h - 200);
+    for (int y = y0; y < y0 + 200; ++y)
+        for (int x = x0; x < x0 + 200; ++x) {
+            uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            p[0] = uint8_t(k * 40); p[1] = 120; p[2] = uint8_t(255 - k * 5); p[3] = 255;
+        }
+    return px;
+}
+
+void BM_FullScreenLayers(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const bool opaque = state.range(1) != 0;
+    Headless h;
+    auto scene = eng::Scene::create();
+    for (int k = 0; k < n; ++k) {
+        auto px = layer_pixels(768, 1024, k);
+        if (opaque)
+            for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+        auto s = std::make_unique<eng::Sprite>();
+        s->set_texture(h.renderer->create_texture(768, 1024, px.data()), {768, 1024});
+        s->set_position(384, 512);
+        scene->add_child(std::move(s));
+    }
+    h.director->run_with_scene(std::move(scene));
+    h.director->apply_pending();
+    for (auto _ : state) {
+        h.director->step_frame();
+        h.renderer->flush();
+    }
+    state.SetLabel(std::to_string(n) + (opaque ? " opaque" : " mostly transparent") + " layers");
+}
+BENCHMARK(BM_FullScreenLayers)->Args({40, 0})->Args({40, 1})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
