@@ -74,7 +74,7 @@ TEST(Options, BadOptionsStopWithStatusTwoAndSayWhy) {
         {{"--data-dir"}, "--data-dir"},
         {{"--log="}, "--log"},
         {{"--headless=yes"}, "--headless"},
-        {{"--replay", "a.replay"}, "--headless"},
+        {{"--replay", "a.replay", "--record", "b.replay"}, "--record"},
         {{"--headless", "--record", "a.replay"}, "--record"},
         {{"--data-dir", "/tmp", "extra"}, "extra"},
     };
@@ -110,6 +110,12 @@ TEST(Options, EveryOptionIsTakenAndHelpExitsZero) {
     Parsed rec = parse({"--record", "out.replay", "--data-dir", "/tmp/d"});
     ASSERT_TRUE(rec.go_on) << rec.err;
     EXPECT_EQ(rec.opt.record, "out.replay");
+    EXPECT_FALSE(rec.opt.headless);
+
+    // A replay is always played off screen.
+    Parsed play = parse({"--replay", "r.replay", "--data-dir", "/tmp/d"});
+    ASSERT_TRUE(play.go_on) << play.err;
+    EXPECT_TRUE(play.opt.headless);
 }
 
 TEST(Options, DefaultsAreTheDesignSizeTheBuildsAssetsAndTheUsersDataFolder) {

@@ -44,7 +44,7 @@ std::string help_text() {
            "  --log FILE        write every debug log line to FILE (default: standard error)\n"
            "  --assets DIR      where the game's pictures and sounds are\n"
            "  --headless        no window and no audio device; draws off screen as fast as it can\n"
-           "  --replay FILE     play the replay script FILE (with --headless)\n"
+           "  --replay FILE     play the replay script FILE headless, then exit\n"
            "  --record FILE     in the window: write what is played to FILE as a replay script\n"
            "  --print-store     print every saved key as key=value, sorted by key, and exit\n"
            "  --demo            show the engine's demo scene instead of the game\n"
@@ -126,8 +126,10 @@ bool detail::parse_options(int argc, char** argv, Options& out, int& exit_code,
             return fail("unknown option '" + std::string(argv[i]) + "'");
         }
     }
-    if (!o.replay.empty() && !o.headless) return fail("--replay needs --headless");
-    if (!o.record.empty() && o.headless) return fail("--record works in the window only");
+    if (!o.record.empty() && (o.headless || !o.replay.empty()))
+        return fail("--record works in the window only");
+    // Replays are played off screen.
+    if (!o.replay.empty()) o.headless = true;
     if (o.assets.empty()) {
         o.assets = default_assets ? std::string(default_assets)
                                   : beside_binary(argc > 0 ? argv[0] : nullptr, "assets");
