@@ -17,6 +17,7 @@ jclass JniHost::find(JNIEnv* e, const char* method, const char* sig, jmethodID& 
     jclass cls = e->FindClass(class_name_.c_str());
     if (!cls || e->ExceptionCheck()) {
         e->ExceptionClear();
+        if (cls) e->DeleteLocalRef(cls);
         return nullptr;
     }
     id = e->GetStaticMethodID(cls, method, sig);
