@@ -1,0 +1,293 @@
+// Plays the web build in Debian's Chromium as a phone would: a portrait,
+// touch-enabled page, real touch events (CDP Input.dispatchTouchEvent).
+// It plays level 1 from the main menu to its end with the touches of
+// tests/data/level1.replay, checks that the progress reached IndexedDB,
+// reloads, and finds level 2 open. Screenshots land in SELKORA_WEB_SHOTS.
+//
+//   SELKORA_WEB_SITE   the built site (default build-web/site)
+//   SELKORA_WEB_SHOTS  where screenshots go (default build-web/test-shots)
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { chromium } = require('playwright-core');
+
+const root = path.resolve(__dirname, '..', '..');
+const site = process.env.SELKORA_WEB_SITE || path.join(root, 'build-web', 'site');
+const shots = process.env.SELKORA_WEB_SHOTS || path.join(root, 'build-web', 'test-shots');
+const DESIGN = { w: 768, h: 1024 };
+// Game time runs in whole frames; a wait for frames that a slow software
+// renderer needs longer for is still bounded.
+const FRAME_TIMEOUT_MS = 120000;
+
+const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream' };
+
+function serve(dir) {
+  const server = http.createServer((req, res) => {
+    const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    const file = path.join(dir, name === '/' ? 'index.html' : name);
+    if (!file.startsWith(dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
+      res.writeHead(404).end();
+      return;
+    }
+    res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
+      'Cache-Control': 'no-store' });
+    fs.createReadStream(file).pipe(res);
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// Replay commands ("wait S", "frames N", "down X Y [ID]", "screenshot F"...), one a line.
+function parseReplay(text) {
+  return text.split('\n').map((l) => l.replace(/#.*/, '').trim()).filter(Boolean).map((l) => l.split(/\s+/));
+}
+
+// Drives the page with replay commands against the game's own frame counter,
+// so a slow frame never makes a touch come early. Each wait counts from the
+// later of its scripted time and the frame at which the last touch arrived;
+// the clock lives in the page (see clockScript), which saves a round trip a touch.
+class Player {
+  constructor(page, cdp, canvas) {
+    this.page = page;
+    this.cdp = cdp;
+    this.canvas = canvas;     // the canvas's page box; the viewport never changes
+    this.fingers = new Map();  // replay id -> page point
+  }
+
+  async waitFrames(n) {
+    await this.page.waitForFunction((frames) => {
+      const r = window.selkoraReplay;
+      if (r.target === undefined) r.target = r.clock + frames;
+      if ((Module.selkoraFrames || 0) < r.target) return false;
+      r.clock = r.target;
+      r.target = undefined;
+      return true;
+    }, n, { polling: 'raf', timeout: FRAME_TIMEOUT_MS });
+  }
+
+  // Design point (origin bottom left) to page point, through the letterbox.
+  toPage(x, y) {
+    const box = this.canvas;
+    const scale = Math.min(box.width / DESIGN.w, box.height / DESIGN.h);
+    const left = box.x + (box.width - DESIGN.w * scale) / 2;
+    const top = box.y + (box.height - DESIGN.h * scale) / 2;
+    return { x: left + x * scale, y: top + (DESIGN.h - y) * scale };
+  }
+
+  async touch(kind, x, y, id) {
+    const at = this.toPage(x, y);
+    let type, touchPoints;
+    if (kind === 'down' || kind === 'move') {
+      // A start or move names every finger that is down.
+      this.fingers.set(id, at);
+      type = kind === 'down' ? 'touchStart' : 'touchMove';
+      touchPoints = [...this.fingers].map(([fid, p]) => ({ x: p.x, y: p.y, id: fid }));
+    } else {
+      // An end or cancel names the fingers it lifts.
+      this.fingers.delete(id);
+      type = kind === 'up' ? 'touchEnd' : 'touchCancel';
+      touchPoints = [{ x: at.x, y: at.y, id }];
+    }
+    await this.cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+  }
+
+  async play(commands, onScreenshot) {
+    for (const [cmd, ...args] of commands) {
+      if (cmd === 'wait') await this.waitFrames(Math.ceil(Number(args[0]) * 60 - 1e-9));
+      else if (cmd === 'frames') await this.waitFrames(Number(args[0]));
+      else if (['down', 'move', 'up', 'cancel'].includes(cmd)) {
+        await this.touch(cmd, Number(args[0]), Number(args[1]), Number(args[2] || 0));
+      } else if (cmd === 'screenshot') await onScreenshot(args[0]);
+      else throw new Error(`the browser test cannot play "${cmd}"`);
+    }
+  }
+}
+
+// The saved store's file as IndexedDB holds it (emscripten's IDBFS layout:
+// database = mount point, store FILE_DATA, key = path).
+function readSavedStore(page) {
+  return page.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open('/selkora');
+    open.onerror = () => resolve(null);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); resolve(null); return; }
+      const get = db.transaction('FILE_DATA').objectStore('FILE_DATA').get('/selkora/selkora.store');
+      get.onsuccess = () => {
+        const v = get.result;
+        db.close();
+        resolve(v && v.contents ? new TextDecoder().decode(v.contents) : null);
+      };
+      get.onerror = () => { db.close(); resolve(null); };
+    };
+  }));
+}
+
+function savedInt(storeText, key) {
+  const line = (storeText || '').split('\n').find((l) => l.startsWith(key + '\ti\t'));
+  return line === undefined ? undefined : Number(line.split('\t')[2]);
+}
+
+// Runs in the page before the game: the replay clock, moved on by every touch.
+function clockScript() {
+  window.selkoraReplay = { clock: 0, target: undefined };
+  const touched = () => {
+    const r = window.selkoraReplay;
+    r.clock = Math.max(r.clock, (window.Module && Module.selkoraFrames) || 0);
+  };
+  for (const t of ['touchstart', 'touchmove', 'touchend', 'touchcancel']) document.addEventListener(t, touched, true);
+}
+
+let server, browser, context, page, cdp, log = [];
+const firstFrameMs = [];
+
+async function openGame() {
+  log = [];
+  await page.goto(`http://127.0.0.1:${server.address().port}/`);
+  await page.waitForFunction(() => Module.selkoraFirstFrameMs !== undefined, null, { timeout: 60000 });
+  firstFrameMs.push(await page.evaluate(() => Module.selkoraFirstFrameMs));
+  return new Player(page, cdp, await page.locator('#canvas').boundingBox());
+}
+
+function shoot(name) { return page.screenshot({ path: path.join(shots, name) }); }
+
+test.before(async () => {
+  assert.ok(fs.existsSync(path.join(site, 'selkora.wasm')), `no web build in ${site} (run tools/web/build)`);
+  fs.mkdirSync(shots, { recursive: true });
+  server = await serve(site);
+  browser = await chromium.launch({
+    executablePath: execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim(),
+    headless: true,
+    args: ['--headless', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
+      '--disable-sync', '--no-first-run', '--disable-quic'],
+  });
+  context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 2,
+    hasTouch: true, isMobile: true });
+  // Nothing but the local server is ever reached (the share page included).
+  await context.route((url) => !url.href.startsWith(`http://127.0.0.1:${server.address().port}/`),
+    (route) => route.abort());
+  await context.addInitScript(clockScript);
+  page = await context.newPage();
+  page.on('console', (m) => log.push(m.text()));
+  page.on('pageerror', (e) => log.push(`pageerror: ${e.message}`));
+  cdp = await context.newCDPSession(page);
+});
+
+test.after(async () => {
+  if (firstFrameMs.length) console.log(`# first frame after ${firstFrameMs.map(Math.round).join(' ms, ')} ms`);
+  if (browser) await browser.close();
+  if (server) server.close();
+});
+
+test('a first run plays level 1 by touches to its end and saves the progress', async () => {
+  const player = await openGame();
+  assert.ok(log.includes('Get_Level============================================0'), log.join('\n'));
+  assert.ok(log.includes('host: ShowBannerAd 1'), 'the main menu asks the host for a banner');
+  const replay = parseReplay(fs.readFileSync(path.join(root, 'tests', 'data', 'level1.replay'), 'utf8'));
+  await player.play(replay, (name) => shoot(name));
+  assert.ok(log.includes('Current_Level_Int==================2'), log.join('\n'));
+  assert.deepEqual(log.filter((l) => l.startsWith('pageerror')), []);
+  // The flush at the level's end reaches IndexedDB without a reload or a hidden tab.
+  let saved = null;
+  const done = () => savedInt(saved, 'Get_Level') === 1 && savedInt(saved, 'Get_Current_Level') === 2;
+  for (let i = 0; i < 100 && !done(); ++i) {
+    saved = await readSavedStore(page);
+    if (!done()) await page.waitForTimeout(100);
+  }
+  assert.ok(done(), `IndexedDB holds:\n${saved}`);
+});
+
+test('after a reload the progress is kept: level 2 opens from the level select', async () => {
+  const player = await openGame();
+  assert.ok(log.includes('Get_Level============================================1'), log.join('\n'));
+  await player.play(parseReplay(`
+    wait 5.8
+    down 580 323
+    frames 1
+    up 580 323
+    frames 1
+    wait 5.2
+    screenshot reload_level_select.png
+    down 408 260
+    frames 1
+    up 408 260
+    frames 1
+    wait 1
+    screenshot reload_level2.png`), (name) => shoot(name));
+  assert.ok(log.includes('go to in level no 2'), log.join('\n'));
+});
+
+test('two fingers and the mouse each reach the game at their own design points', async () => {
+  const player = await openGame();
+  // On the main menu, away from its buttons; the menu logs where each touch ended.
+  await player.play(parseReplay(`
+    wait 0.5
+    down 100 900 1
+    frames 1
+    down 700 600 2
+    frames 2
+    move 650 650 2
+    frames 1
+    up 650 650 2
+    frames 1
+    up 100 900 1
+    frames 2`), () => {});
+  const at = player.toPage(200, 800);
+  await page.mouse.click(at.x, at.y);
+  await player.waitFrames(3);
+  const ends = log.filter((l) => l.startsWith('Width=')).map((l) => l.match(/[-\d.]+/g).map(Number));
+  assert.equal(ends.length, 3, log.join('\n'));
+  const expected = [[650, 650], [100, 900], [200, 800]];
+  // One page pixel is 768/390 design points, so a point lands within a pixel or two of its target.
+  ends.forEach(([x, y], i) => {
+    assert.ok(Math.abs(x - expected[i][0]) <= 4 && Math.abs(y - expected[i][1]) <= 4,
+      `touch ${i} ended at (${x}, ${y}), expected (${expected[i]})`);
+  });
+});
+
+test('going to another tab sends the game to the background and back at once', async () => {
+  await openGame();
+  const frames = () => page.evaluate(() => Module.selkoraFrames);
+  const hide = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'hidden', { configurable: true, get: () => h });
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  const syncs = await page.evaluate(() => Module.selkoraStoreSyncs);
+  await hide(true);
+  const stopped = await frames();
+  await page.waitForTimeout(300);
+  assert.equal(await frames(), stopped, 'no frame is stepped while the tab is hidden');
+  // The flush on entering the background is copied to IndexedDB.
+  await page.waitForFunction((n) => Module.selkoraStoreSyncs > n, syncs, { timeout: 5000 });
+  await hide(false);
+  await page.waitForFunction((f) => Module.selkoraFrames > f + 5, stopped, { timeout: 10000 });
+});
+
+test('the share page opens only after a grown-up answers the sum', async () => {
+  await openGame();
+  await page.evaluate(() => {
+    window.opened = [];
+    window.open = (url) => { window.opened.push(url); return null; };
+    Module.selkoraAskGrownUp('https://twitter.com/intent/tweet?text=Selkora', 'Share');
+  });
+  const tap = async (sel) => {
+    const b = await page.locator(sel).boundingBox();
+    await page.touchscreen.tap(b.x + b.width / 2, b.y + b.height / 2);
+  };
+  await shoot('share_gate.png');
+  // A plain tap on OK, with nothing answered, closes the gate and opens nothing.
+  await tap('#grown-up-ok');
+  assert.equal(await page.locator('#grown-up-gate').count(), 0);
+  assert.deepEqual(await page.evaluate(() => window.opened), []);
+
+  await page.evaluate(() => Module.selkoraAskGrownUp('https://twitter.com/intent/tweet?text=Selkora', 'Share'));
+  const [a, b] = (await page.locator('#grown-up-sum').textContent()).match(/\d+/g).map(Number);
+  for (const d of String(a + b)) await tap(`#grown-up-key-${d}`);
+  await tap('#grown-up-ok');
+  assert.deepEqual(await page.evaluate(() => window.opened), ['https://twitter.com/intent/tweet?text=Selkora']);
+});
