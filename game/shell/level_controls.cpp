@@ -37,14 +37,13 @@ void LevelControls::toggle_sound() {
 
 void LevelControls::touch_began(const eng::Touch& t) {
     if (hit(sound, t)) toggle_sound();
-    if (hit(home, t)) {
-        if (tap_) tap_();
-        open_main_menu();
-    }
-    if (hit(level, t)) {
-        if (tap_) tap_();
-        open_level_select();
-    }
+    auto press = [&](void (*open)()) {
+        if (tap_ && !style_.tap_after_switch) tap_();
+        open();
+        if (tap_ && style_.tap_after_switch) tap_();
+    };
+    if (hit(home, t)) press(open_main_menu);
+    if (hit(level, t)) press(open_level_select);
 }
 
 }  // namespace selkora

@@ -16,6 +16,7 @@ struct ControlsStyle {
     bool full_mute = false;   // muting also silences the effects
     bool log_toggle = false;  // "Mute Sound" / "sound on"
     eng::Vec2 sound_point{80, 760};
+    bool tap_after_switch = false;  // home and level ask for the switch, then tap
 };
 
 class LevelControls {

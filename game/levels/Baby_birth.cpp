@@ -1,0 +1,316 @@
+#include "game/levels/Baby_birth.h"
+
+#include "engine/log.h"
+#include "engine/particles.h"
+#include "game/levels/level_kit.h"
+#include "game/shell/globals.h"
+#include "game/shell/progress.h"
+
+using namespace eng::act;
+using selkora::hit;
+
+namespace {
+struct PanelPlace {
+    eng::Vec2 tray, target, hint, finger;  // finger: raw offset of the marker
+};
+constexpr PanelPlace kPanelPlaces[Baby_birth::kPanels + 1] = {
+    {},
+    {{187, 96}, {398, 356}, {398, 310}, {10, 60}},
+    {{287, 93}, {394, 206}, {395, 180}, {10, 60}},
+    {{404, 91}, {391, 326}, {392, 304}, {10, 60}},
+    {{510, 82}, {411, 361}, {404, 361}, {10, 20}},
+};
+}  // namespace
+
+bool Baby_birth::init() {
+    if (!eng::Layer::init()) return false;
+    Tool_step = 1;
+    read_frame();
+
+    // The level 3 room, as it was, dimmed.
+    Background = add_sprite("Phase3_bg.png", 384, 512);
+    Background->set_position(W / 2, H / 2);
+    Chair = add_sprite("Phase3_chair.png", 384, 512);
+    Mother = add_sprite("Phase3_char.png", 384, 512);
+    Cap = add_sprite("Phase3_cap.png", 384, 512);
+    Tray = add_sprite("Phase3_tray.png", 384, 512);
+    Level3_tools[0] = add_sprite("Phase3_Tool_1.png", 200, 87);
+    Level3_tools[1] = add_sprite("Phase3_Tool_2.png", 316, 97);
+    Level3_tools[2] = add_sprite("Phase3_Tool_3.png", 462, 69);
+    Level3_tools[3] = add_sprite("Phase3_Tool_4.png", 569, 60);
+    Bubbles = add_particles("Bubbles.plist", 384, 512);
+    Bubbles->set_position(W / 2, H / 2);
+    Dimmer = add_sprite("black_layer.png", 384, 512);
+    Dimmer->set_position(W / 2, H / 2);
+
+    Doctor_hand = slide_in("Doctor_Hand_2.png", 1384, 512, 384, 512);
+    Towel_1 = slide_in("Use_towel1.png", 1384, 512, 384, 512);
+    Baby = slide_in("Baby_char.png", 1384, 512, 384, 512);
+    Baby_eyes = slide_in("Baby_close_eye.png", 1384, 512, 384, 512);
+    Baby_eyes->run_action(repeat_forever(blink(3.0f, 2)));
+    Tear_1 = slide_in("Left_eye_drops1.png", 1344, 534, 344, 534);
+    tear_loop(Tear_1, 1.0f);
+    Tear_2 = slide_in("Left_eye_drops2.png", 1327, 515, 330, 530);
+    tear_loop(Tear_2, 0.8f);
+    Tear_3 = slide_in("Right_eye_drops_1.png", 1472, 531, 472, 531);
+    tear_loop(Tear_3, 0.9f);
+    Tear_4 = slide_in("Right_eye_drops_2.png", 1473, 512, 473, 512);
+    tear_loop(Tear_4, 0.8f);
+    Baby_mouth = slide_in("Baby_moutha.png", 1384, 512, 384, 512);
+    Qidai = slide_in("Qidai_1.png", 1392, 252, 392, 252, 2);
+    Pinch = slide_in("Baby_pinchi.png", 1484, 271, 484, 271);
+
+    Panel_tray = add_sprite("Phase3_tray.png", 384, 512);
+    Panel_1 = add_sprite("Baby_Panel_UseTool_1.png", 187, 96);
+    Pukar_1 = add_sprite("_Pukar_2.png", 1000, 100, 1);
+    Pukar_1_part = add_part(Pukar_1, "_Pukar_1.png", 68, 18, 3);
+    Panel_2 = add_sprite("Baby_Panel_Tool_2.png", 287, 93);
+    Pukar_2 = add_sprite("Pikar_2.2.png", 1000, 100, 3);
+    Pukar_2_part = add_part(Pukar_2, "Pukar_2.1.png", 66, 35, 0);
+    Panel_3 = add_sprite("Baby_Panel_Tool_3.png", 404, 91);
+    Pukar_3 = add_sprite("Pukar_3.1.png", 1000, 100, 3);
+    Pukar_3_part = add_part(Pukar_3, "Pukar_3.2.png", 59, 30, 0);
+    Panel_4 = add_sprite("Baby_Panel_Tool_4.png", 510, 82);
+    Panel_5 = add_sprite("Baby_Panel_Tool_5.png", 618, 90);
+    Target_mark = add_sprite_scaled("CloseNormal.png", 1000, 1000, 0.5, 0.5);
+    Target_mark->set_opacity(0);
+    Finger_mark = add_sprite("CloseNormal.png", 1000, 1000);
+    Finger_mark->set_opacity(0);
+    Towel_2_1 = add_sprite("Use_towel_2.1.png", 1384, 512);
+    Towel_2_2 = add_sprite("Use_towel_2.2.png", 1384, 512);
+    Towel_3 = add_sprite("Use_towel_3.png", 1384, 512);
+    Baby_face = add_sprite("Baby_face.png", 1384, 512);
+    Wrapped_towel = add_sprite("Towel_.png", 1384, 512);
+    Hand_hint = add_sprite("hand_indication.png", 100000, 1000, 6);
+
+    // No sound button here: the state at build holds for the whole scene.
+    auto& audio = eng::Director::get().audio();
+    if (MUSIC == 1) {
+        audio.set_effects_volume(1.0f);
+        audio.play_music("bg.mp3", true);
+    } else {
+        audio.set_effects_volume(0.0f);
+    }
+    return true;
+}
+
+eng::Sprite* Baby_birth::slide_in(const char* image, float from_x, float from_y, float x, float y, int z) {
+    eng::Sprite* s = add_sprite(image, from_x, from_y, z);
+    s->run_action(sequence(delay(0.2f), move_to(1.0f, dp(x, y))));
+    return s;
+}
+
+void Baby_birth::tear_loop(eng::Sprite* tear, float seconds) {
+    tear->run_action(repeat_forever(sequence(scale_to(seconds, sx, sy), scale_to(0, 0))));
+}
+
+eng::Sprite* Baby_birth::add_part(eng::Sprite* parent, const char* image, float x, float y, int z) {
+    auto part = eng::Sprite::create(image);
+    part->set_position(x, y);
+    return parent->add_child(std::move(part), z);
+}
+
+eng::Sprite* Baby_birth::panel(int n) const {
+    eng::Sprite* p[] = {nullptr, Panel_1, Panel_2, Panel_3, Panel_4};
+    return p[n];
+}
+
+bool& Baby_birth::drag(int n) {
+    bool* d[] = {nullptr, &Drag_1, &Drag_2, &Drag_3, &Drag_4};
+    return *d[n];
+}
+
+void Baby_birth::hint(int n) {
+    eng::Vec2 tray = kPanelPlaces[n].tray;
+    selkora::start_hint(Hand_hint, dp(tray.x, tray.y), dp(kPanelPlaces[n].hint.x, kPanelPlaces[n].hint.y), -1);
+}
+
+bool Baby_birth::touch_began(const eng::Touch& t) {
+    auto aim = [&](int n) { Target_mark->set_position(dp(kPanelPlaces[n].target.x, kPanelPlaces[n].target.y)); };
+    if (Tool_step == 1 && hit(Panel_1, t)) {
+        // Played without the sound test: a muted scene has its effects at volume 0.
+        eng::Director::get().audio().play_effect("new_born_baby_crying.mp3", false, 1.0f, 0.0f, 1.0f);
+        _Tap_Sound();
+        Drag_1 = true;
+        aim(1);
+        hint(1);
+    }
+    for (int n = 2; n <= kPanels; ++n) {
+        if (Tool_step == n && hit(panel(n), t)) {
+            _Tap_Sound();
+            drag(n) = true;
+            aim(n);
+        }
+    }
+    if (Tool_step == 5 && Towel_started == 0) {
+        Towel_started = 1;
+        after("_use_tuwal1", 1.0, &Baby_birth::_use_tuwal1);
+        eng::Director::get().audio().stop_all_effects();
+    }
+    if (Tool3_state == 1 && Tool3_tapped == 0) {
+        Tool3_tapped = 1;
+        selkora::stop_hint(Hand_hint);
+        Target_mark->set_position(dp(467, 296));
+        Pukar_3_part->run_action(sequence(delay(0.5f), move_to(1.0f, {59, 27})));
+        Pukar_3->run_action(sequence(delay(0.5f), move_to(1.0f, dp(420, 308))));
+        after("_tell_remove", 2.0, &Baby_birth::_tell_remove);
+    }
+    return true;
+}
+
+void Baby_birth::touch_moved(const eng::Touch& t) {
+    for (int n = 1; n <= 3; ++n) {
+        if (!drag(n)) continue;
+        eng::Sprite* p = panel(n);
+        bool on_target = selkora::finger_on_target(Finger_mark, Target_mark, t, kPanelPlaces[n].finger);
+        p->set_position(t.location);
+        p->set_local_z(5);
+        if (on_target) {
+            p->set_local_z(1);
+            selkora::stop_hint(Hand_hint);
+            p->set_visible(false);
+            placed(n);
+        }
+    }
+    if (Drag_4) {
+        bool on_target = selkora::finger_on_target(Finger_mark, Target_mark, t, kPanelPlaces[4].finger);
+        Panel_4->set_position(t.location);
+        Panel_4->set_local_z(2);
+        selkora::stop_hint(Hand_hint);
+        if (on_target) {
+            Panel_4->set_position(dp(411, 360));
+            Panel_4->run_action(sequence(delay(1), scale_to(1, times(0.9, sx), sy)));
+            Qidai->run_action(sequence(delay(1), scale_to(1, 0, 0)));
+            Drag_4 = false;
+            Tool_step = 0;
+            after("_Tool4_d", 1.5, &Baby_birth::_Tool4_d);
+        }
+    }
+}
+
+// What a panel tool leaves on the baby when it lands.
+void Baby_birth::placed(int n) {
+    switch (n) {
+    case 1:
+        Qidai->set_image("Qidai_2.png");
+        Pukar_1->set_position(dp(445, 354));
+        Pukar_1_part->run_action(sequence(delay(0.5f), move_to(1.0f, {68, 21})));
+        Drag_1 = false;
+        after("_Tool1_d", 2.0, &Baby_birth::_Tool1_d);
+        break;
+    case 2:
+        Pukar_2->set_position(dp(350, 190));
+        Pukar_2_part->run_action(sequence(delay(0.5f), move_to(1.0f, {66, 38})));
+        Drag_2 = false;
+        after("_Tool2_d", 2.0, &Baby_birth::_Tool2_d);
+        break;
+    case 3:
+        Pukar_3->set_position(dp(420, 310));
+        Drag_3 = false;
+        Tool3_state = 1;
+        after("_handy_indication", 0.1, &Baby_birth::_handy_indication);
+        break;
+    }
+}
+
+void Baby_birth::touch_ended(const eng::Touch& t) {
+    eng::log("Width=%f  Height=%f", t.location.x, t.location.y);
+    for (int n = 1; n <= kPanels; ++n) {
+        if (!drag(n)) continue;
+        drag(n) = false;
+        panel(n)->set_position(dp(kPanelPlaces[n].tray.x, kPanelPlaces[n].tray.y));
+    }
+}
+
+void Baby_birth::_Tap_Sound() { selkora::play_sound("Button.mp3"); }
+void Baby_birth::_Tool_comp_sound() { selkora::play_sound("Dress.mp3"); }
+void Baby_birth::_Baby_smile_sound() { selkora::play_sound("baby_laugh.mp3"); }
+
+void Baby_birth::_Tool1_d() {
+    _Tool_comp_sound();
+    Tool_step = 2;
+    Panel_2->set_image("Baby_Panel_UseTool_2.png");
+    Hand_hint->set_opacity(255);
+    hint(2);
+}
+
+void Baby_birth::_Tool2_d() {
+    _Tool_comp_sound();
+    Tool_step = 3;
+    Panel_3->set_image("Baby_Panel_UseTool_3.png");
+    hint(3);
+}
+
+void Baby_birth::_handy_indication() {
+    Hand_hint->set_opacity(255);
+    Hand_hint->set_position(dp(467, 250));
+}
+
+void Baby_birth::_tell_remove() {
+    Qidai->set_image("Qidai_3.png");
+    for (eng::Sprite* s : {Pukar_3, Pukar_2, Pukar_1}) s->set_position(10000, 10000);
+    after("_Tool3_d", 0.5, &Baby_birth::_Tool3_d);
+    Tool3_state = 3;
+}
+
+void Baby_birth::_Tool3_d() {
+    _Tool_comp_sound();
+    Hand_hint->set_opacity(255);
+    hint(4);
+    Tool_step = 4;
+    Panel_4->set_image("Baby_Panel_UseTool_4.png");
+}
+
+void Baby_birth::_Tool4_d() {
+    _Tool_comp_sound();
+    Tool_step = 5;
+    Panel_5->set_image("Baby_Panel_UseTool_5.png");
+}
+
+void Baby_birth::_use_tuwal1() {
+    for (eng::Sprite* s : {Baby, Tear_1, Tear_2, Tear_3, Tear_4, Baby_eyes, Pinch, Panel_4, Panel_5, Towel_1})
+        s->set_visible(false);
+    Baby_eyes->stop_all_actions();
+    for (eng::Sprite* s : {Towel_2_1, Baby_face, Baby_mouth}) s->set_position(dp(384, 512));
+    Baby_mouth->set_local_z(5);
+    after("_use_tuwal2", 1.0, &Baby_birth::_use_tuwal2);
+}
+
+void Baby_birth::_use_tuwal2() {
+    Towel_2_2->set_position(dp(384, 512));
+    Baby_face->set_position(dp(384, 512));
+    after("_use_tuwal3", 1.0, &Baby_birth::_use_tuwal3);
+    Towel_1->set_visible(false);
+}
+
+void Baby_birth::_use_tuwal3() {
+    Towel_3->set_position(dp(384, 512));
+    Baby_face->set_position(dp(384, 512));
+    after("_use_tuwal4", 1.0, &Baby_birth::_use_tuwal4);
+    for (eng::Sprite* s : {Towel_1, Towel_2_1, Towel_2_2}) s->set_visible(false);
+}
+
+void Baby_birth::_use_tuwal4() {
+    Baby_face->set_position(dp(384, 512));
+    Panel_4->set_visible(false);
+    Towel_1->set_visible(false);
+    Towel_2_1->set_position(10000, 10000);
+    Towel_2_2->set_position(10000, 1000);
+    after("_use_tuwal5", 1.0, &Baby_birth::_use_tuwal5);
+}
+
+void Baby_birth::_use_tuwal5() {
+    _Baby_smile_sound();
+    for (eng::Sprite* s : {Towel_3, Baby_face, Baby_mouth, Doctor_hand}) s->run_action(move_to(1, dp(1384, 512)));
+    after("_back_boy", 1.0, &Baby_birth::_back_boy);
+}
+
+void Baby_birth::_back_boy() {
+    eng::Director::get().audio().stop_all_effects();
+    Doctor_hand->set_image("Doctor_Hand_1.png");
+    Baby_face->set_local_z(3);
+    for (eng::Sprite* s : {Doctor_hand, Wrapped_towel, Baby_face, Baby_mouth}) s->run_action(move_to(1, dp(384, 512)));
+    after("_Main_level", 2.0, &Baby_birth::_Main_level);
+}
+
+void Baby_birth::_Main_level() { selkora::level_complete(3); }

@@ -1,0 +1,65 @@
+#pragma once
+// Level 3: the last check-up before the birth. A cap, an injection, a
+// sonography device and an oxygen tool; then the baby is born.
+#include "game/shell/level_controls.h"
+#include "game/shell/scene_frame.h"
+
+namespace eng {
+class ParticleSystem;
+}
+
+class Phase_3 : public selkora::GameLayer {
+public:
+    static constexpr int kTools = 4;
+    static std::unique_ptr<eng::Scene> create_scene() { return selkora::create_scene<Phase_3>(); }
+    bool init() override;
+    bool touch_began(const eng::Touch& t) override;
+    void touch_moved(const eng::Touch& t) override;
+    void touch_ended(const eng::Touch& t) override;
+
+    void _Tap_sound();
+    void _Level_comp_Sound();
+
+    void _cap_particles();
+    void _tool1_Done();
+    void _done_injectio();
+    void _available();
+    void _tool2_Done();
+    void _tool3_Done();
+    void _tool4_Done();
+
+    int Tool_step = 0;
+    bool Drag_1 = false, Drag_2 = false, Drag_3 = false, Drag_4 = false;
+
+    eng::Sprite* Background = nullptr;
+    eng::Sprite* Chair = nullptr;
+    eng::Sprite* Mother = nullptr;
+    eng::Sprite* Close_eye = nullptr;
+    eng::Sprite* Hair = nullptr;
+    eng::Sprite* Tray = nullptr;
+    eng::Sprite* Tool_1 = nullptr;
+    eng::Sprite* Tool_2 = nullptr;
+    eng::Sprite* Tool_3 = nullptr;
+    eng::Sprite* Sonography = nullptr;
+    eng::Sprite* Tool_4 = nullptr;
+    eng::Sprite* Oxygen_use = nullptr;
+    eng::Sprite* Target_mark = nullptr;
+    eng::Sprite* Finger_mark = nullptr;
+    eng::Sprite* Hand_hint = nullptr;
+    eng::ParticleSystem* Bubbles = nullptr;
+    eng::Sprite* Injection_1 = nullptr;
+    eng::Sprite* Injection_2 = nullptr;
+    eng::Sprite* Injection_3 = nullptr;
+    eng::Sprite* Monitor = nullptr;
+    eng::Sprite* Heartbeat_1 = nullptr;
+    eng::Sprite* Heartbeat_2 = nullptr;
+    eng::ParticleSystem* Cap_particles = nullptr;
+    selkora::LevelControls controls;
+
+    eng::Sprite* tool(int n) const;
+
+private:
+    // The hint hand, shown, from tool n's tray point to its hint point, for ever.
+    void hint(int n);
+    void aim(int n);
+};
