@@ -82,12 +82,12 @@ TEST_F(Level4, WipingOnlySomePatchesKeepsTheTowelStepOpen) {
     play_until(l, 6);
     eng::Vec2 start = centre(l->Tool_3);
     harness.down(start.x, start.y);
-    eng::Vec2 c = centre(l->Foam_1);
+    eng::Vec2 c = centre(l->Shampoo_foam_2);  // far enough from the other patches
     harness.move(c.x, c.y);
     harness.seconds(1.1);
     harness.up(c.x, c.y);
-    EXPECT_EQ(l->Wiped_3, 1);
-    EXPECT_EQ(l->Wiped_1 + l->Wiped_2 + l->Wiped_4 + l->Wiped_5, 0);
+    EXPECT_EQ(l->Wiped_2, 1);
+    EXPECT_EQ(l->Wiped_1 + l->Wiped_3 + l->Wiped_4 + l->Wiped_5, 0);
     EXPECT_TRUE(l->Tool_3->visible()) << "a release shows the tray towel again";
     EXPECT_FALSE(l->Towel->visible());
     harness.seconds(2);
