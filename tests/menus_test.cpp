@@ -4,6 +4,7 @@
 #include "game/levels/Phase_2.h"
 #include "game/levels/Phase_3.h"
 #include "game/levels/Phase_4.h"
+#include "game/levels/Phase_5.h"
 #include "game/levels/Level_standin.h"
 #include "game/menus/HelloWorld.h"
 #include "game/menus/Level_screen.h"
@@ -164,7 +165,7 @@ TEST_F(LevelSelect, EveryOpenBadgeOpensItsLevel) {
                                screen<Phase_2>() != nullptr,
                                screen<Phase_3>() != nullptr,
                                screen<Phase_4>() != nullptr,
-                               screen<Level_standin>() != nullptr,
+                               screen<Phase_5>() != nullptr,
                                screen<Level_standin>() != nullptr};
         EXPECT_TRUE(opened[n]) << "badge " << n;
     }

@@ -6,6 +6,7 @@
 #include "game/levels/Phase_2.h"
 #include "game/levels/Phase_3.h"
 #include "game/levels/Phase_4.h"
+#include "game/levels/Phase_5.h"
 #include "game/menus/HelloWorld.h"
 #include "game/menus/Level_screen.h"
 
@@ -23,6 +24,7 @@ void open_level(int n) {
     case 2: s = Phase_2::create_scene(); break;
     case 3: s = Phase_3::create_scene(); break;
     case 4: s = Phase_4::create_scene(); break;
+    case 5: s = Phase_5::create_scene(); break;
     default: s = Level_standin::create_scene(n); break;
     }
     eng::Director::get().replace_scene(std::move(s));

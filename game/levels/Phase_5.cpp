@@ -1,0 +1,237 @@
+#include "game/levels/Phase_5.h"
+
+#include <string>
+
+#include "engine/log.h"
+#include "engine/particles.h"
+#include "game/levels/level_kit.h"
+#include "game/shell/progress.h"
+
+using namespace eng::act;
+using selkora::hit;
+using selkora::overlap;
+
+namespace {
+// Where the toy panel and its toys sit when shown; off screen they are 1000 points to the right.
+struct PanelPlace {
+    float x, y;
+};
+constexpr PanelPlace kPanelIn[Phase_5::kToys + 1] = {{676, 513}, {675, 782}, {681, 616}, {671, 432}, {671, 272}};
+constexpr float kOffScreen = 1000;
+}  // namespace
+
+bool Phase_5::init() {
+    if (!eng::Layer::init()) return false;
+    Tool_step = 1;
+    read_frame();
+
+    Background = add_sprite("Phase5_bg.png", 384, 512);
+    Background->set_position(W / 2, H / 2);
+    Level_particles = add_particles("_Level 5 Bg _partical.plist", 384, 512, 3);
+    Level_particles->set_position(W / 2, H / 2);
+    Bed = add_sprite("bed.png", 384, 512);
+    Mother = add_sprite("Phase5_char.png", 384, 512);
+    Close_eye = add_sprite("Phase5_close_eye.png", 384, 512);
+    Close_eye->run_action(repeat_forever(blink(3.0f, 2)));
+    Smile = add_sprite("Phase5_smile_lips.png", 384, 512);
+    Pinch = add_sprite("Phase5_pinchi.png", 384, 512);
+    Pinch->run_action(repeat_forever(sequence(rotate_to(2, -1), rotate_to(2, 1))));
+    Table = add_sprite("Phase5_table.png", 384, 512, 4);
+    Tool_1 = add_sprite("Phase5_tool_1.png", 138, 95, 5);
+    Tool_2 = add_sprite("Phase5_Use_tool_2.png", 268, 84, 5);
+    Tool_3 = add_sprite("Phase5_Use_tool_3.png", 421, 47, 5);
+    Tool_4 = add_sprite("Phase5_Use_tool_4.png", 559, 54, 5);
+    Towel = add_sprite("Phase5_use_towel.png", 100, 100);
+    Towel->set_visible(false);
+    Tool_5 = add_sprite("Phase5_Use_tool_5.png", 668, 110, 5);
+    Night = add_sprite("night_level.png", 384, 512);
+    Night->set_position(W / 2, H / 2);
+    Night->set_visible(false);
+    Target_mark = add_sprite_scaled("CloseNormal.png", 10000, 10000, 0.2, 0.2, 10);
+    Target_mark->set_visible(false);
+    Finger_mark = add_sprite("CloseNormal.png", 10000, 10000);
+    Finger_mark->set_visible(false);
+    Toy_panel = add_sprite("panal.png", 1676, 513);
+    Toy_1 = add_sprite("Toy_1.png", 1675, 782);
+    Toy_shown = add_sprite("Use_toy_1.png", 1240, 367, 10);
+    Toy_shown->set_visible(false);
+    Toy_2 = add_sprite("Toy_2.png", 1681, 616);
+    Toy_3 = add_sprite("Toy_3.png", 1671, 432);
+    Toy_4 = add_sprite("Toy_4.png", 1671, 272);
+    Hand_hint = add_sprite("hand_indication.png", 100000, 1000, 6);
+    selkora::ControlsStyle style{true, false, false, {80, 760}};
+    style.tap_after_switch = true;
+    controls.setup(*this, style, [this] { _Tap_sound(); });
+    controls.make_all();
+    controls.apply_sound_state();
+    return true;
+}
+
+eng::Sprite* Phase_5::toy(int n) const {
+    eng::Sprite* t[] = {nullptr, Toy_1, Toy_2, Toy_3, Toy_4};
+    return t[n];
+}
+
+void Phase_5::hint(float from_x, float from_y, float to_x, float to_y) {
+    Hand_hint->set_opacity(255);
+    selkora::start_hint(Hand_hint, dp(from_x, from_y), dp(to_x, to_y), -1);
+}
+
+void Phase_5::place_panel(bool in) {
+    eng::Sprite* parts[] = {Toy_panel, Toy_1, Toy_2, Toy_3, Toy_4};
+    for (int i = 0; i <= kToys; ++i)
+        parts[i]->set_position(dp(kPanelIn[i].x + (in ? 0 : kOffScreen), kPanelIn[i].y));
+}
+
+void Phase_5::_Toy_in() { place_panel(true); }
+void Phase_5::_Toy_out() { place_panel(false); }
+
+bool Phase_5::touch_began(const eng::Touch& t) {
+    controls.touch_began(t);
+    if (Tool_step == 1 && hit(Tool_1, t)) {
+        Hand_hint->set_opacity(255);
+        _Tap_sound();
+        Target_mark->set_position(dp(385, 459));
+        Drag_1 = true;
+        hint(138, 95, 384, 445);
+    }
+    if (Tool_step == 2 && hit(Tool_2, t)) {
+        _Toy_in();
+        Tool_2->stop_all_actions();
+        _Tap_sound();
+    }
+    for (int n = 1; n <= kToys; ++n) {
+        if (!hit(toy(n), t)) continue;
+        _Tool_sound();
+        Toy_shown->set_visible(true);
+        // Toy 1's picture is the one made at build (or the last toy picked).
+        if (n > 1) Toy_shown->set_image("Use_toy_" + std::to_string(n) + ".png");
+        Toy_shown->set_position(dp(240, 367));
+        _Toy_out();
+        after("_tool2_comp", 1.0, &Phase_5::_tool2_comp);
+    }
+    if (Tool_step == 3 && hit(Tool_3, t)) {
+        Target_mark->set_position(dp(385, 459));
+        Drag_3 = true;
+        _Tap_sound();
+    }
+    if (Tool_step == 4 && hit(Tool_4, t)) {
+        Target_mark->set_position(dp(504, 162));
+        Drag_4 = true;
+        Toy_shown->set_visible(false);
+        _Tap_sound();
+    }
+    if (Tool_step == 5 && hit(Tool_5, t)) {
+        _Tap_sound();
+        Night->set_visible(true);
+        Close_eye->set_visible(true);
+        Close_eye->stop_all_actions();  // the eyes stay closed
+        Tool_5->stop_all_actions();
+        Done_particles = add_particles("Phase 5_Done.plist", 384, 512);
+        Done_particles->set_position(W / 2, H / 2);
+        Tool_step = 0;
+        after("_tool5_comp", 5.0, &Phase_5::_tool5_comp);
+    }
+    return true;
+}
+
+void Phase_5::touch_moved(const eng::Touch& t) {
+    const eng::Vec2 at = t.location;
+    if (Drag_1) {
+        Tool_1->set_position(at);
+        bool on_target = selkora::finger_on_target(Finger_mark, Target_mark, t, {10, 70});
+        Tool_1->set_local_z(5);
+        if (on_target) {
+            selkora::stop_hint(Hand_hint);
+            Tool_1->set_image("milk_botuls.png");
+            Tool_1->set_position(dp(385, 420));
+            Drag_1 = false;
+            after("_Bottle_down", 4.0, &Phase_5::_Bottle_down);
+            after("_tool1_comp", 5.0, &Phase_5::_tool1_comp);
+            Tool_step = 0;
+        }
+    }
+    if (Drag_3) {
+        Tool_3->set_position(at);
+        bool on_target = selkora::finger_on_target(Finger_mark, Target_mark, t, {10, 30});
+        Tool_3->set_local_z(5);
+        if (on_target) {
+            Drag_3 = false;
+            Tool_3->set_position(dp(385, 430));
+            after("_tool3_comp", 1.0, &Phase_5::_tool3_comp);
+            selkora::stop_hint(Hand_hint);
+            Tool_step = 0;
+        }
+    }
+    if (Drag_4) {
+        Tool_4->set_visible(false);
+        Towel->set_position(at);
+        Towel->set_visible(true);
+        // The towel's own box meets the target: no finger marker here.
+        if (overlap(Towel, Target_mark)) {
+            Towel->set_position(dp(383, 610));
+            after("_tool4_comp", 1.0, &Phase_5::_tool4_comp);
+            Drag_4 = false;
+            Tool_step = 0;
+        }
+    }
+}
+
+void Phase_5::touch_ended(const eng::Touch& t) {
+    if (Drag_1) {
+        selkora::stop_hint(Hand_hint);
+        Drag_1 = false;
+        Tool_1->set_position(dp(138, 95));
+    }
+    if (Drag_3) {
+        Drag_3 = false;
+        Tool_3->set_position(dp(421, 47));
+    }
+    // A released towel stays where it is and the next move drags it on.
+    eng::log("Width==%f Height== %f", t.location.x, t.location.y);
+}
+
+void Phase_5::_Tap_sound() { selkora::play_sound("Slide.mp3"); }
+void Phase_5::_Tool_sound() { selkora::play_sound("Dress.mp3"); }
+
+void Phase_5::_Bottle_down() {
+    Tool_1->set_image("tool_1.png");
+    Tool_1->set_position(dp(138, 95));
+}
+
+void Phase_5::_tool1_comp() {
+    Tool_1->set_local_z(1);
+    _Tool_sound();
+    Tool_step = 2;
+    Tool_2->set_image("Phase5_tool_2.png");
+    Tool_2->run_action(selkora::tool_pulse(sx, sy, 1.3, 1.0f, 1.0f));
+}
+
+void Phase_5::_tool2_comp() {
+    _Tool_sound();
+    Tool_step = 3;
+    _Toy_out();
+    Tool_2->stop_all_actions();
+    Tool_3->set_image("Phase5_tool_3.png");
+    Tool_3->run_action(selkora::tool_pulse(sx, sy, 1.3, 1.0f, 1.0f));
+    hint(421, 47, 384, 445);
+}
+
+void Phase_5::_tool3_comp() {
+    Tool_3->set_local_z(1);
+    _Tool_sound();
+    Tool_step = 4;
+    Tool_3->stop_all_actions();
+    Tool_4->set_image("Phase5_tool_4.png");
+    Tool_4->run_action(selkora::tool_pulse(sx, sy, 1.3, 1.0f, 1.0f));
+}
+
+void Phase_5::_tool4_comp() {
+    Tool_step = 5;
+    Tool_4->stop_all_actions();
+    Tool_5->set_image("Phase5_tool_5.png");
+    Tool_5->run_action(selkora::tool_pulse(sx, sy, 1.3, 1.0f, 1.0f));
+    _Tool_sound();
+}
+
+void Phase_5::_tool5_comp() { selkora::level_complete(5); }

@@ -1,0 +1,68 @@
+#pragma once
+// Level 5: bedtime. A milk bottle, a toy from the toy panel, a third tool,
+// a cool towel, and the lamp that brings the night.
+#include "game/shell/level_controls.h"
+#include "game/shell/scene_frame.h"
+
+namespace eng {
+class ParticleSystem;
+}
+
+class Phase_5 : public selkora::GameLayer {
+public:
+    static constexpr int kToys = 4;
+    static std::unique_ptr<eng::Scene> create_scene() { return selkora::create_scene<Phase_5>(); }
+    bool init() override;
+    bool touch_began(const eng::Touch& t) override;
+    void touch_moved(const eng::Touch& t) override;
+    void touch_ended(const eng::Touch& t) override;
+
+    void _Tap_sound();
+    void _Tool_sound();
+
+    void _Toy_in();
+    void _Toy_out();
+    void _Bottle_down();
+    void _tool1_comp();
+    void _tool2_comp();
+    void _tool3_comp();
+    void _tool4_comp();
+    void _tool5_comp();
+
+    int Tool_step = 0;
+    bool Drag_1 = false, Drag_3 = false, Drag_4 = false;
+
+    eng::Sprite* Background = nullptr;
+    eng::ParticleSystem* Level_particles = nullptr;
+    eng::Sprite* Bed = nullptr;
+    eng::Sprite* Mother = nullptr;
+    eng::Sprite* Close_eye = nullptr;
+    eng::Sprite* Smile = nullptr;
+    eng::Sprite* Pinch = nullptr;
+    eng::Sprite* Table = nullptr;
+    eng::Sprite* Tool_1 = nullptr;
+    eng::Sprite* Tool_2 = nullptr;
+    eng::Sprite* Tool_3 = nullptr;
+    eng::Sprite* Tool_4 = nullptr;
+    eng::Sprite* Towel = nullptr;
+    eng::Sprite* Tool_5 = nullptr;
+    eng::Sprite* Night = nullptr;
+    eng::Sprite* Target_mark = nullptr;
+    eng::Sprite* Finger_mark = nullptr;
+    eng::Sprite* Toy_panel = nullptr;
+    eng::Sprite* Toy_1 = nullptr;
+    eng::Sprite* Toy_shown = nullptr;
+    eng::Sprite* Toy_2 = nullptr;
+    eng::Sprite* Toy_3 = nullptr;
+    eng::Sprite* Toy_4 = nullptr;
+    eng::Sprite* Hand_hint = nullptr;
+    eng::ParticleSystem* Done_particles = nullptr;
+    selkora::LevelControls controls;
+
+    eng::Sprite* toy(int n) const;
+
+private:
+    void hint(float from_x, float from_y, float to_x, float to_y);
+    // Puts the toy panel and its toys in view, or back off screen, at once.
+    void place_panel(bool in);
+};
