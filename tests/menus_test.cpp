@@ -5,7 +5,7 @@
 #include "game/levels/Phase_3.h"
 #include "game/levels/Phase_4.h"
 #include "game/levels/Phase_5.h"
-#include "game/levels/Level_standin.h"
+#include "game/dressup/Phase_6.h"
 #include "game/menus/HelloWorld.h"
 #include "game/menus/Level_screen.h"
 #include "game_fixture.h"
@@ -166,7 +166,7 @@ TEST_F(LevelSelect, EveryOpenBadgeOpensItsLevel) {
                                screen<Phase_3>() != nullptr,
                                screen<Phase_4>() != nullptr,
                                screen<Phase_5>() != nullptr,
-                               screen<Level_standin>() != nullptr};
+                               screen<Phase_6>() != nullptr};
         EXPECT_TRUE(opened[n]) << "badge " << n;
     }
 }

@@ -1,12 +1,12 @@
 #include "game/shell/navigation.h"
 
 #include "engine/director.h"
-#include "game/levels/Level_standin.h"
 #include "game/levels/Phase_1.h"
 #include "game/levels/Phase_2.h"
 #include "game/levels/Phase_3.h"
 #include "game/levels/Phase_4.h"
 #include "game/levels/Phase_5.h"
+#include "game/dressup/Phase_6.h"
 #include "game/menus/HelloWorld.h"
 #include "game/menus/Level_screen.h"
 
@@ -17,7 +17,6 @@ void open_main_menu() { eng::Director::get().replace_scene(HelloWorld::create_sc
 void open_level_select() { eng::Director::get().replace_scene(Level_screen::create_scene()); }
 
 void open_level(int n) {
-    if (n < 1 || n > 6) return;
     std::unique_ptr<eng::Scene> s;
     switch (n) {
     case 1: s = Phase_1::create_scene(); break;
@@ -25,7 +24,8 @@ void open_level(int n) {
     case 3: s = Phase_3::create_scene(); break;
     case 4: s = Phase_4::create_scene(); break;
     case 5: s = Phase_5::create_scene(); break;
-    default: s = Level_standin::create_scene(n); break;
+    case 6: s = Phase_6::create_scene(); break;
+    default: return;
     }
     eng::Director::get().replace_scene(std::move(s));
 }
