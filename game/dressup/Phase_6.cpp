@@ -41,10 +41,8 @@ bool Phase_6::init() {
     schedule_update([this](double dt_sec) { update(dt_sec); });
     Bg_index = 1;
 
-    Share_image = add_sprite("Share in Twitter.png", 384, 512);
-    Share_image->set_position(W / 2, H / 2);
-    Background = add_sprite("Phase6_bg.png", 384, 512);
-    Background->set_position(W / 2, H / 2);
+    Share_image = add_sprite_centred("Share in Twitter.png");
+    Background = add_sprite_centred("Phase6_bg.png");
     Mother = add_sprite("Phase6_Mom_char.png", 384, 512);
     selkora::ControlsStyle style{true, false, false, {70, 742}};
     controls.setup(*this, style, [this] { _Tap_sound(); });

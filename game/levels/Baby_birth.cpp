@@ -28,8 +28,7 @@ bool Baby_birth::init() {
     read_frame();
 
     // The level 3 room, as it was, dimmed.
-    Background = add_sprite("Phase3_bg.png", 384, 512);
-    Background->set_position(W / 2, H / 2);
+    Background = add_sprite_centred("Phase3_bg.png");
     Chair = add_sprite("Phase3_chair.png", 384, 512);
     Mother = add_sprite("Phase3_char.png", 384, 512);
     Cap = add_sprite("Phase3_cap.png", 384, 512);
@@ -38,10 +37,8 @@ bool Baby_birth::init() {
     Level3_tools[1] = add_sprite("Phase3_Tool_2.png", 316, 97);
     Level3_tools[2] = add_sprite("Phase3_Tool_3.png", 462, 69);
     Level3_tools[3] = add_sprite("Phase3_Tool_4.png", 569, 60);
-    Bubbles = add_particles("Bubbles.plist", 384, 512);
-    Bubbles->set_position(W / 2, H / 2);
-    Dimmer = add_sprite("black_layer.png", 384, 512);
-    Dimmer->set_position(W / 2, H / 2);
+    Bubbles = add_particles_centred("Bubbles.plist");
+    Dimmer = add_sprite_centred("black_layer.png");
 
     Doctor_hand = slide_in("Doctor_Hand_2.png", 1384, 512, 384, 512);
     Towel_1 = slide_in("Use_towel1.png", 1384, 512, 384, 512);

@@ -26,8 +26,7 @@ bool Phase_3::init() {
     Tool_step = 1;
     read_frame();
 
-    Background = add_sprite("Phase3_bg.png", 384, 512);
-    Background->set_position(W / 2, H / 2);
+    Background = add_sprite_centred("Phase3_bg.png");
     Chair = add_sprite("Phase3_chair.png", 384, 512);
     Mother = add_sprite("Phase3_char.png", 384, 512);
     Close_eye = add_sprite("Phase3_close_eye.png", 384, 512);
@@ -47,8 +46,7 @@ bool Phase_3::init() {
     Finger_mark = add_sprite("CloseNormal.png", 11000, 1000, 10);
     Finger_mark->set_visible(false);
     Hand_hint = add_sprite("hand_indication.png", 100000, 1000, 6);
-    Bubbles = add_particles("Bubbles.plist", 384, 512);
-    Bubbles->set_position(W / 2, H / 2);
+    Bubbles = add_particles_centred("Bubbles.plist");
     controls.setup(*this, selkora::ControlsStyle{true, false, false, {80, 760}}, [this] { _Tap_sound(); });
     controls.make_sound();
     controls.make_home();

@@ -23,8 +23,7 @@ bool Phase_4::init() {
     Tool_step = 1;
     read_frame();
 
-    Background = add_sprite("Phase4_bg.png", 384, 512);
-    Background->set_position(W / 2, H / 2);
+    Background = add_sprite_centred("Phase4_bg.png");
     Bath = add_sprite("bath.png", 384, 512);
     Bath_particles = add_particles("Bath_tub_part.plist", 394, 301);
     Character = add_sprite("Phase4_char.png", 384, 512);
@@ -60,8 +59,7 @@ bool Phase_4::init() {
     Red_drops = add_sprite("red_drops.png", 383, 368);
     Stick = add_sprite("use_mainqin.png", 1000, 1000);
     Stick->set_visible(false);
-    Bubbles = add_particles("Bubbles.plist", 384, 512);
-    Bubbles->set_position(W / 2, H / 2);
+    Bubbles = add_particles_centred("Bubbles.plist");
     for (eng::Sprite** h : {&Hand_hint_1, &Hand_hint_2, &Hand_hint_3, &Hand_hint_4, &Hand_hint_5})
         *h = add_sprite("hand_indication.png", 100000, 1000, 6);
     controls.setup(*this, selkora::ControlsStyle{true, false, false, {80, 760}}, [this] { _Tap_Sound(); });
@@ -386,8 +384,7 @@ void Phase_4::_Stick_back() {
 void Phase_4::_Tool5_complete() {
     _Tool_Done_Sound();
     tool_end(679, 93);
-    Done_particles = add_particles("Phase 5_Done.plist", 384, 512);
-    Done_particles->set_position(W / 2, H / 2);
+    Done_particles = add_particles_centred("Phase 5_Done.plist");
     after("_Level_complete", 3.0, &Phase_4::_Level_complete);
 }
 

@@ -25,10 +25,8 @@ bool Phase_5::init() {
     Tool_step = 1;
     read_frame();
 
-    Background = add_sprite("Phase5_bg.png", 384, 512);
-    Background->set_position(W / 2, H / 2);
-    Level_particles = add_particles("_Level 5 Bg _partical.plist", 384, 512, 3);
-    Level_particles->set_position(W / 2, H / 2);
+    Background = add_sprite_centred("Phase5_bg.png");
+    Level_particles = add_particles_centred("_Level 5 Bg _partical.plist", 3);
     Bed = add_sprite("bed.png", 384, 512);
     Mother = add_sprite("Phase5_char.png", 384, 512);
     Close_eye = add_sprite("Phase5_close_eye.png", 384, 512);
@@ -44,8 +42,7 @@ bool Phase_5::init() {
     Towel = add_sprite("Phase5_use_towel.png", 100, 100);
     Towel->set_visible(false);
     Tool_5 = add_sprite("Phase5_Use_tool_5.png", 668, 110, 5);
-    Night = add_sprite("night_level.png", 384, 512);
-    Night->set_position(W / 2, H / 2);
+    Night = add_sprite_centred("night_level.png");
     Night->set_visible(false);
     Target_mark = add_sprite_scaled("CloseNormal.png", 10000, 10000, 0.2, 0.2, 10);
     Target_mark->set_visible(false);
@@ -127,8 +124,7 @@ bool Phase_5::touch_began(const eng::Touch& t) {
         Close_eye->set_visible(true);
         Close_eye->stop_all_actions();  // the eyes stay closed
         Tool_5->stop_all_actions();
-        Done_particles = add_particles("Phase 5_Done.plist", 384, 512);
-        Done_particles->set_position(W / 2, H / 2);
+        Done_particles = add_particles_centred("Phase 5_Done.plist");
         Tool_step = 0;
         after("_tool5_comp", 5.0, &Phase_5::_tool5_comp);
     }

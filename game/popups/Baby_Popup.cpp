@@ -4,10 +4,8 @@ bool Baby_Popup::init() {
     if (!eng::Layer::init()) return false;
     read_frame();
     Reveal_image = add_sprite("baby.png", 384, 512);
-    Scan_background = add_sprite("Baby_Background_image_2.png", 384, 512);
-    Scan_background->set_position(W / 2, H / 2);
-    Cover_image = add_sprite("Baby_forground_image_1.png", 384, 512);
-    Cover_image->set_position(W / 2, H / 2);
+    Scan_background = add_sprite_centred("Baby_Background_image_2.png");
+    Cover_image = add_sprite_centred("Baby_forground_image_1.png");
     add_scan_frame();
     add_back_button();
     add_canvas();

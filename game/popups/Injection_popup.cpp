@@ -42,10 +42,8 @@ const Drop kDropTable[Injection_popup::kDrops] = {
 bool Injection_popup::init() {
     if (!eng::Layer::init()) return false;
     read_frame();
-    Reveal_image = add_sprite("blood_test_image_1.png", 384, 512);
-    Reveal_image->set_position(W / 2, H / 2);
-    Cover_image = add_sprite("blood_test_image_2.png", 384, 512);
-    Cover_image->set_position(W / 2, H / 2);
+    Reveal_image = add_sprite_centred("blood_test_image_1.png");
+    Cover_image = add_sprite_centred("blood_test_image_2.png");
     add_scan_frame();
     for (int i = 0; i < kDrops; ++i) Blood_drops[i] = add_sprite(kDropTable[i].image, 150, 640);
     for (int i = 0; i < kDrops; ++i) {

@@ -51,6 +51,18 @@ eng::ParticleSystem* GameLayer::add_particles(const std::string& file, float x, 
     return add_child(std::move(p), z);
 }
 
+eng::Sprite* GameLayer::add_sprite_centred(const std::string& image, int z) {
+    eng::Sprite* s = add_sprite(image, 384, 512, z);
+    s->set_position(W / 2, H / 2);
+    return s;
+}
+
+eng::ParticleSystem* GameLayer::add_particles_centred(const std::string& file, int z) {
+    eng::ParticleSystem* p = add_particles(file, 384, 512, z);
+    p->set_position(W / 2, H / 2);
+    return p;
+}
+
 bool hit(const eng::Node* n, const eng::Touch& t) { return n && n->bounding_box().contains(t.location); }
 
 bool overlap(const eng::Node* a, const eng::Node* b) {

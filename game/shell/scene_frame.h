@@ -45,6 +45,9 @@ public:
                                    int z = 0);
     // A particle effect at design point (x, y), not scaled.
     eng::ParticleSystem* add_particles(const std::string& file, float x, float y, int z = 0);
+    // The same at the screen centre (W/2, H/2), where backgrounds and full-screen layers go.
+    eng::Sprite* add_sprite_centred(const std::string& image, int z = 0);
+    eng::ParticleSystem* add_particles_centred(const std::string& file, int z = 0);
 
 protected:
     // A one-shot callback by name; a pending one keeps its time.
