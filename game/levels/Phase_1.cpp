@@ -31,7 +31,7 @@ bool Phase_1::init() {
     Drag_1 = Drag_2 = Drag_3 = Drag_4 = Drag_5 = false;
     read_frame();
 
-    Background = add_sprite("Phase1_bg.png", 384, 512);
+    Background = add_sprite_centred("Phase1_bg.png");
     Chair = add_sprite("Phase1_chair.png", 384, 512);
     Mother = add_sprite("Phase1_char.png", 384, 512);
     Close_eye = add_sprite("Phase1_close_eye.png", 384, 512);
@@ -53,7 +53,7 @@ bool Phase_1::init() {
     Finger_mark->set_visible(false);
     Hand_hint = add_sprite("hand_indication.png", 100000, 1000, 6);
     Arrow = add_sprite("arrow.png", 10000, 1000);
-    Bubbles = add_particles("Bubbles.plist", 384, 512);
+    Bubbles = add_particles_centred("Bubbles.plist");
     Tool5_overlay = add_sprite("Use_Tool_5_1.png", 630, 125);
     Tool5_overlay->set_opacity(100);
     controls.setup(*this, selkora::ControlsStyle{false, true, true, {80, 760}}, nullptr);
@@ -350,7 +350,7 @@ void Phase_1::_telephone() {
 }
 
 void Phase_1::_LevelComplete() {
-    End_particles = add_particles("Level complete1.plist", 384, 512, 10);
+    End_particles = add_particles_centred("Level complete1.plist", 10);
     _Level_comp_sound();
     after("_mainscreen", 1.0, &Phase_1::_mainscreen);
 }

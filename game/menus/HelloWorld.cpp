@@ -14,10 +14,10 @@ bool HelloWorld::init() {
     selkora::show_banner_ad();
     read_frame();
 
-    Background = add_sprite("Mainscreen_bg.png", 384, 512);
-    Water_particles = add_particles("WaterPartical.plist", 384, 512, 10);
-    Home_particles = add_particles("HomeScreen.plist", 384, 512);
-    Bubbles = add_particles("Bubbles.plist", 384, 512);
+    Background = add_sprite_centred("Mainscreen_bg.png");
+    Water_particles = add_particles_centred("WaterPartical.plist", 10);
+    Home_particles = add_particles_centred("HomeScreen.plist");
+    Bubbles = add_particles_centred("Bubbles.plist");
     Character = add_sprite("Mainscreen_char.png", 384, 512);
     Title_1 = add_sprite("Mainscreen_Quillon.png", 1474, 830);
     slide_in(Title_1, 0.5f, 474, 830);

@@ -28,8 +28,8 @@ bool Level_screen::init() {
     selkora::show_fullscreen_ad_am();
     read_frame();
 
-    Background = add_sprite("Levelscreen_bg.png", 384, 512);
-    Home_particles = add_particles("HomeScreen.plist", 384, 512);
+    Background = add_sprite_centred("Levelscreen_bg.png");
+    Home_particles = add_particles_centred("HomeScreen.plist");
     for (int i = 0; i < kLevels; ++i)
         Level_picture[i] = add_sprite("Levelscreen_Level_" + std::to_string(i + 1) + ".png", kPictures[i].x,
                                       kPictures[i].y);
