@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/action.h"
-#include "engine/node.h"
+#include "engine/core/action.h"
+#include "engine/core/node.h"
 #include "harness.h"
 
 using namespace eng;

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/particles.h"
+#include "engine/core/particles.h"
 
 namespace fs = std::filesystem;
 

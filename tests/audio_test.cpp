@@ -18,7 +18,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "engine/platform/sdl_audio.h"
 
 namespace {

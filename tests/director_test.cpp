@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/action.h"
-#include "engine/director.h"
-#include "engine/scene.h"
-#include "engine/touch.h"
+#include "engine/core/action.h"
+#include "engine/core/director.h"
+#include "engine/core/scene.h"
+#include "engine/core/touch.h"
 #include "harness.h"
 
 using namespace eng;

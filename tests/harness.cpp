@@ -10,21 +10,6 @@ std::shared_ptr<eng::Texture> RecordingRenderer::load_texture(const std::string&
     return nullptr;
 }
 
-std::shared_ptr<eng::Texture> RecordingRenderer::create_texture(int w, int h, const uint8_t*) {
-    auto t = std::make_shared<eng::Texture>();
-    t->width = w;
-    t->height = h;
-    return t;
-}
-
-std::shared_ptr<eng::Texture> RecordingRenderer::create_target(int w, int h) { return create_texture(w, h, nullptr); }
-
-eng::Texture* RecordingRenderer::set_target(eng::Texture* t) {
-    eng::Texture* old = target_;
-    target_ = t;
-    return old;
-}
-
 void RecordingRenderer::clear(eng::Color4) {
     if (!target_) ++frames;
 }
@@ -64,7 +49,7 @@ eng::Scene* Harness::run_scene(std::unique_ptr<eng::Scene> s) {
 
 RecordingRenderer& Harness::record_drawing() {
     if (!renderer_) renderer_ = std::make_unique<RecordingRenderer>();
-    renderer_->screen_ = director_->visible_size();
+    renderer_->screen = director_->visible_size();
     director_->set_renderer(renderer_.get());
     director_->textures().set_renderer(nullptr);
     return *renderer_;

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "engine/audio.h"
-#include "engine/director.h"
-#include "engine/log.h"
-#include "engine/renderer.h"
+#include "engine/core/audio.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/core/null_renderer.h"
 
 namespace test {
 
 // A renderer that draws nothing and remembers every draw call, to check what
 // is drawn and in which order without pixels.
-class RecordingRenderer : public eng::Renderer {
+class RecordingRenderer : public eng::NullRenderer {
 public:
     struct Draw {
         eng::Color4 color;  // of the first vertex: tint and opacity
@@ -27,20 +27,9 @@ public:
     int frames = 0;                           // clears of the screen target
 
     std::shared_ptr<eng::Texture> load_texture(const std::string& path, std::string& error) override;
-    std::shared_ptr<eng::Texture> create_texture(int w, int h, const uint8_t* rgba) override;
-    std::shared_ptr<eng::Texture> create_target(int w, int h) override;
-    eng::Texture* set_target(eng::Texture* t) override;
-    eng::Texture* target() const override { return target_; }
     void clear(eng::Color4) override;
     void draw_triangles(eng::Texture* tex, const eng::Vertex* v, int nv, const int* idx, int ni,
                         eng::BlendFunc blend) override;
-    void flush() override {}
-    eng::Size screen_points() const override { return screen_; }
-
-    eng::Size screen_ = {768, 1024};
-
-private:
-    eng::Texture* target_ = nullptr;
 };
 
 class Harness {

@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/director.h"
-#include "engine/particles.h"
-#include "engine/plist.h"
-#include "engine/png_size.h"
-#include "engine/renderer.h"
+#include "engine/core/director.h"
+#include "engine/core/particles.h"
+#include "engine/core/plist.h"
+#include "engine/core/png_size.h"
+#include "engine/core/renderer.h"
 #include "harness.h"
 
 using namespace eng;
@@ -19,7 +19,7 @@ namespace {
 const std::string kDir = std::string(SELKORA_TEST_DATA_DIR) + "/particles";
 
 // Records what the effect asks of a renderer.
-class FakeRenderer : public Renderer {
+class FakeRenderer : public NullRenderer {
 public:
     struct Tex : Texture {
         std::vector<uint8_t> rgba;
@@ -51,18 +51,9 @@ public:
         made.push_back(t.get());
         return t;
     }
-    std::shared_ptr<Texture> create_target(int w, int h) override { return create_texture(w, h, nullptr); }
-    Texture* set_target(Texture* t) override { std::swap(t, target_); return t; }
-    Texture* target() const override { return target_; }
-    void clear(Color4) override {}
     void draw_triangles(Texture* tex, const Vertex* v, int nv, const int* idx, int ni, BlendFunc b) override {
         calls.push_back({tex, {v, v + nv}, {idx, idx + ni}, b});
     }
-    void flush() override {}
-    Size screen_points() const override { return {768, 1024}; }
-
-private:
-    Texture* target_ = nullptr;
 };
 
 // A running scene whose textures come from the fixture folder.

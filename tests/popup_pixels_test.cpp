@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "engine/platform/sdl_renderer.h"
-#include "engine/render_texture.h"
+#include "engine/core/render_texture.h"
 #include "game/popups/Baby_Popup.h"
 #include "game/popups/Injection_popup.h"
 #include "game_fixture.h"

@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/director.h"
+#include "engine/core/director.h"
 #include "engine/platform/sdl_renderer.h"
-#include "engine/render_texture.h"
-#include "engine/scene.h"
+#include "engine/core/render_texture.h"
+#include "engine/core/scene.h"
 #include "harness.h"
 
 using namespace eng;

@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "engine/director.h"
+#include "engine/core/director.h"
 #include "engine/platform/options.h"
 #include "engine/platform/replay.h"
 #include "engine/platform/runner.h"
-#include "engine/scene.h"
-#include "engine/touch.h"
+#include "engine/core/scene.h"
+#include "engine/core/touch.h"
 
 using namespace eng;
 using namespace eng::platform;

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/store.h"
+#include "engine/core/log.h"
+#include "engine/core/store.h"
 
 namespace {
 

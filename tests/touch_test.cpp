@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/director.h"
-#include "engine/node.h"
-#include "engine/touch.h"
+#include "engine/core/director.h"
+#include "engine/core/node.h"
+#include "engine/core/touch.h"
 #include "harness.h"
 
 using namespace eng;

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/store.h"
+#include "engine/core/log.h"
+#include "engine/core/store.h"
 #include "game/shell/web_host.h"
 
 namespace {

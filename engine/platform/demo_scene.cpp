@@ -4,16 +4,13 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/action.h"
-#include "engine/director.h"
-#include "engine/log.h"
-#if __has_include("engine/particles.h")
-#include "engine/particles.h"
-#define SELKORA_DEMO_PARTICLES 1
-#endif
-#include "engine/render_texture.h"
-#include "engine/renderer.h"
-#include "engine/touch.h"
+#include "engine/core/action.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/core/particles.h"
+#include "engine/core/render_texture.h"
+#include "engine/core/renderer.h"
+#include "engine/core/touch.h"
 
 namespace eng::platform {
 namespace {
@@ -192,7 +189,6 @@ DemoLayer::DemoLayer() {
         add_child(std::move(s));
     }
 
-#ifdef SELKORA_DEMO_PARTICLES
     // A fountain of sparks, added together where they cross.
     EmitterConfig fx;
     fx.mode = EmitterConfig::Mode::Gravity;
@@ -217,7 +213,6 @@ DemoLayer::DemoLayer() {
     auto sparks = std::make_unique<ParticleSystem>(fx);
     sparks->set_position(W * 0.12f, H * 0.40f);
     add_child(std::move(sparks), 5);
-#endif
 
     // The render texture: a cover over a checkerboard, punched through by a brush
     // whose blending clears the canvas under it, and filled again a moment later.

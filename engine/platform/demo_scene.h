@@ -4,8 +4,8 @@
 // Its pictures are drawn in code, so it needs no asset files.
 #include <memory>
 
-#include "engine/app.h"
-#include "engine/scene.h"
+#include "engine/core/app.h"
+#include "engine/core/scene.h"
 
 namespace eng::platform {
 

@@ -2,7 +2,7 @@
 // The selkora binary's command line.
 #include <string>
 
-#include "engine/math.h"
+#include "engine/core/math.h"
 
 namespace eng::platform {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/math.h"
-#include "engine/touch.h"
+#include "engine/core/math.h"
+#include "engine/core/touch.h"
 
 namespace eng::platform {
 

@@ -11,18 +11,15 @@
 #include <memory>
 #include <thread>
 
-#include "engine/director.h"
-#include "engine/log.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
 #include "engine/platform/demo_scene.h"
 #include "engine/platform/replay.h"
 #include "engine/platform/sdl_renderer.h"
 #include "engine/platform/web_runner.h"
-#include "engine/store.h"
+#include "engine/core/store.h"
 
-#if __has_include("engine/platform/sdl_audio.h")
 #include "engine/platform/sdl_audio.h"
-#define SELKORA_HAVE_SDL_AUDIO 1
-#endif
 
 namespace eng::platform {
 namespace {
@@ -386,11 +383,7 @@ int run(Application& game, const Options& opt) {
     {
         Director director(opt.size);
         director.textures().set_root(opt.assets);
-#ifdef SELKORA_HAVE_SDL_AUDIO
         director.set_audio(open_audio(opt.assets, opt.headless));
-#else
-        director.set_audio(std::make_unique<RecordingAudio>());
-#endif
         auto store = std::make_unique<FileStore>(opt.data_dir + "/selkora.store");
         store->load();
         director.set_store(std::move(store));

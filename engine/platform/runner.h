@@ -3,7 +3,7 @@
 // the window (or the headless surface) when the game asks for its view, and
 // drives the frames: against real time in a window, as fast as possible from a
 // replay script when headless.
-#include "engine/app.h"
+#include "engine/core/app.h"
 #include "engine/platform/options.h"
 
 namespace eng::platform {

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 
 namespace eng {
 namespace {

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "engine/audio.h"
+#include "engine/core/audio.h"
 
 struct Mix_Chunk;
 struct _Mix_Music;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/renderer.h"
+#include "engine/core/renderer.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;

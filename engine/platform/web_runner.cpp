@@ -9,9 +9,9 @@
 
 #include <utility>
 
-#include "engine/director.h"
-#include "engine/log.h"
-#include "engine/store.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/core/store.h"
 
 namespace eng::platform {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "game/shell/bridge.h"
 #include "game/shell/globals.h"
 

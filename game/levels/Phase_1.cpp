@@ -1,7 +1,7 @@
 #include "game/levels/Phase_1.h"
 
-#include "engine/log.h"
-#include "engine/particles.h"
+#include "engine/core/log.h"
+#include "engine/core/particles.h"
 #include "game/levels/level_kit.h"
 #include "game/shell/globals.h"
 #include "game/shell/progress.h"

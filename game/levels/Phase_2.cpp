@@ -1,7 +1,7 @@
 #include "game/levels/Phase_2.h"
 
-#include "engine/log.h"
-#include "engine/particles.h"
+#include "engine/core/log.h"
+#include "engine/core/particles.h"
 #include "game/levels/level_kit.h"
 #include "game/popups/Baby_Popup.h"
 #include "game/popups/Injection_popup.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/log.h"
-#include "engine/particles.h"
+#include "engine/core/log.h"
+#include "engine/core/particles.h"
 #include "game/levels/level_kit.h"
 #include "game/shell/progress.h"
 

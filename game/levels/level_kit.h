@@ -1,9 +1,9 @@
 #pragma once
 // Pieces every care level uses: the hint hand, the tool pulse, the drop test
 // with its two invisible markers, and the burst that finishes a tool.
-#include "engine/action.h"
-#include "engine/node.h"
-#include "engine/touch.h"
+#include "engine/core/action.h"
+#include "engine/core/node.h"
+#include "engine/core/touch.h"
 #include "game/shell/scene_frame.h"
 
 namespace eng {

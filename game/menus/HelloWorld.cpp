@@ -1,7 +1,7 @@
 #include "game/menus/HelloWorld.h"
 
-#include "engine/log.h"
-#include "engine/particles.h"
+#include "engine/core/log.h"
+#include "engine/core/particles.h"
 #include "game/shell/bridge.h"
 #include "game/shell/globals.h"
 #include "game/shell/navigation.h"

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "engine/log.h"
-#include "engine/particles.h"
+#include "engine/core/log.h"
+#include "engine/core/particles.h"
 #include "game/shell/bridge.h"
 #include "game/shell/globals.h"
 #include "game/shell/navigation.h"

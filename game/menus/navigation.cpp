@@ -1,6 +1,6 @@
 #include "game/shell/navigation.h"
 
-#include "engine/director.h"
+#include "engine/core/director.h"
 #include "game/levels/Phase_1.h"
 #include "game/levels/Phase_2.h"
 #include "game/levels/Phase_3.h"

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "engine/log.h"
-#include "engine/render_texture.h"
+#include "engine/core/log.h"
+#include "engine/core/render_texture.h"
 
 namespace selkora {
 

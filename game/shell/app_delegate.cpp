@@ -1,7 +1,7 @@
 #include "game/shell/app_delegate.h"
 
-#include "engine/director.h"
-#include "engine/log.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
 #include "game/shell/globals.h"
 #include "game/shell/navigation.h"
 

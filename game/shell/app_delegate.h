@@ -1,6 +1,6 @@
 #pragma once
 // The application object: start-up, saved progress, background and foreground.
-#include "engine/app.h"
+#include "engine/core/app.h"
 
 namespace selkora {
 

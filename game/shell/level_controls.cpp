@@ -1,6 +1,6 @@
 #include "game/shell/level_controls.h"
 
-#include "engine/log.h"
+#include "engine/core/log.h"
 #include "game/shell/globals.h"
 #include "game/shell/navigation.h"
 #include "game/shell/scene_frame.h"

@@ -4,8 +4,8 @@
 // its build step and its began handler.
 #include <functional>
 
-#include "engine/node.h"
-#include "engine/touch.h"
+#include "engine/core/node.h"
+#include "engine/core/touch.h"
 
 namespace selkora {
 

@@ -1,6 +1,6 @@
 #include "game/shell/scene_frame.h"
 
-#include "engine/particles.h"
+#include "engine/core/particles.h"
 #include "game/shell/globals.h"
 
 namespace selkora {

@@ -6,10 +6,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/action.h"
-#include "engine/director.h"
-#include "engine/scene.h"
-#include "engine/touch.h"
+#include "engine/core/action.h"
+#include "engine/core/director.h"
+#include "engine/core/scene.h"
+#include "engine/core/touch.h"
 
 namespace eng {
 class ParticleSystem;

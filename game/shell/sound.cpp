@@ -1,6 +1,6 @@
 #include "game/shell/sound.h"
 
-#include "engine/director.h"
+#include "engine/core/director.h"
 #include "game/shell/globals.h"
 
 namespace selkora {

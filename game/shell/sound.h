@@ -1,7 +1,7 @@
 #pragma once
 // The sound switch `MUSIC` as every screen applies it: once at build, and on
 // a press of the screen's sound button.
-#include "engine/node.h"
+#include "engine/core/node.h"
 
 namespace selkora {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "engine/director.h"
-#include "engine/log.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
 #include "engine/platform/demo_scene.h"
 #include "engine/platform/sdl_renderer.h"
-#include "engine/scene.h"
+#include "engine/core/scene.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/particles.h"
-#include "engine/renderer.h"
+#include "engine/core/particles.h"
+#include "engine/core/null_renderer.h"
 
 namespace {
 
@@ -16,29 +16,17 @@ void require(bool ok) {
 }
 
 // Checks what reaches a back end: finite points, indices inside the batch.
-class CheckingRenderer : public eng::Renderer {
+class CheckingRenderer : public eng::NullRenderer {
 public:
     std::shared_ptr<eng::Texture> load_texture(const std::string&, std::string& error) override {
         error = "no files here";
         return nullptr;
     }
-    std::shared_ptr<eng::Texture> create_texture(int w, int h, const uint8_t*) override {
-        auto t = std::make_shared<eng::Texture>();
-        t->width = w;
-        t->height = h;
-        return t;
-    }
-    std::shared_ptr<eng::Texture> create_target(int w, int h) override { return create_texture(w, h, nullptr); }
-    eng::Texture* set_target(eng::Texture*) override { return nullptr; }
-    eng::Texture* target() const override { return nullptr; }
-    void clear(eng::Color4) override {}
     void draw_triangles(eng::Texture*, const eng::Vertex* v, int nv, const int* idx, int ni,
                         eng::BlendFunc) override {
         for (int i = 0; i < nv; ++i) require(std::isfinite(v[i].pos.x) && std::isfinite(v[i].pos.y));
         for (int i = 0; i < ni; ++i) require(idx[i] >= 0 && idx[i] < nv);
     }
-    void flush() override {}
-    eng::Size screen_points() const override { return {768, 1024}; }
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 // sprite exists with its content size.
 #include <memory>
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 
 namespace eng {
 

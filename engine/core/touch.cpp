@@ -1,6 +1,6 @@
-#include "engine/touch.h"
+#include "engine/core/touch.h"
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 
 namespace eng {
 namespace {

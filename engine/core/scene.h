@@ -4,7 +4,7 @@
 // origin at the bottom left.
 #include <memory>
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 
 namespace eng {
 

@@ -1,7 +1,5 @@
-#include "engine/particles.h"
+#include "engine/core/particles.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -10,10 +8,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/director.h"
-#include "engine/log.h"
-#include "engine/plist.h"
-#include "engine/renderer.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/core/plist.h"
+#include "engine/core/renderer.h"
 
 namespace eng {
 namespace {
@@ -156,28 +154,12 @@ bool decode_png(const std::vector<uint8_t>& png, ParticleImage& img, std::string
                 std::to_string(side) + "x" + std::to_string(side);
         return false;
     }
-    SDL_RWops* rw = SDL_RWFromConstMem(png.data(), int(png.size()));
-    SDL_Surface* raw = rw ? IMG_LoadTyped_RW(rw, 1, "PNG") : nullptr;
-    if (!raw) {
-        error = std::string("texture PNG is unreadable: ") + SDL_GetError();
-        return false;
-    }
-    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(raw);
-    if (!s || uint32_t(s->w) != w || uint32_t(s->h) != h) {
-        if (s) SDL_FreeSurface(s);
+    if (!decode_png_rgba(png.data(), png.size(), img, error)) return false;
+    if (uint32_t(img.width) != w || uint32_t(img.height) != h) {
+        img = ParticleImage{};
         error = "texture PNG cannot be converted";
         return false;
     }
-    img.width = s->w;
-    img.height = s->h;
-    img.rgba.resize(size_t(w) * h * 4);
-    SDL_LockSurface(s);
-    for (uint32_t y = 0; y < h; ++y)
-        std::memcpy(img.rgba.data() + size_t(y) * w * 4, static_cast<const uint8_t*>(s->pixels) + size_t(y) * s->pitch,
-                    size_t(w) * 4);
-    SDL_UnlockSurface(s);
-    SDL_FreeSurface(s);
     return true;
 }
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/math.h"
+#include "engine/core/math.h"
 
 namespace eng {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/math.h"
-#include "engine/renderer.h"
+#include "engine/core/math.h"
+#include "engine/core/renderer.h"
 
 namespace eng {
 

@@ -1,9 +1,9 @@
-#include "engine/director.h"
+#include "engine/core/director.h"
 
 #include <algorithm>
 #include <cassert>
 
-#include "engine/renderer.h"
+#include "engine/core/renderer.h"
 
 namespace eng {
 namespace {

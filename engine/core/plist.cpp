@@ -1,4 +1,4 @@
-#include "engine/plist.h"
+#include "engine/core/plist.h"
 
 #include <cctype>
 #include <cerrno>

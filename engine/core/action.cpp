@@ -1,9 +1,9 @@
-#include "engine/action.h"
+#include "engine/core/action.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/node.h"
+#include "engine/core/node.h"
 
 namespace eng {
 namespace {

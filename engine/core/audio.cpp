@@ -1,4 +1,4 @@
-#include "engine/audio.h"
+#include "engine/core/audio.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "engine/png_size.h"
+#include "engine/core/png_size.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "engine/render_texture.h"
+#include "engine/core/render_texture.h"
 
-#include "engine/director.h"
-#include "engine/log.h"
-#include "engine/renderer.h"
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/core/renderer.h"
 
 namespace eng {
 

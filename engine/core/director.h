@@ -17,12 +17,12 @@
 #include <memory>
 #include <vector>
 
-#include "engine/app.h"
-#include "engine/audio.h"
-#include "engine/scene.h"
-#include "engine/store.h"
-#include "engine/texture_cache.h"
-#include "engine/touch.h"
+#include "engine/core/app.h"
+#include "engine/core/audio.h"
+#include "engine/core/scene.h"
+#include "engine/core/store.h"
+#include "engine/core/texture_cache.h"
+#include "engine/core/touch.h"
 
 namespace eng {
 

@@ -1,7 +1,7 @@
-#include "engine/texture_cache.h"
+#include "engine/core/texture_cache.h"
 
-#include "engine/log.h"
-#include "engine/png_size.h"
+#include "engine/core/log.h"
+#include "engine/core/png_size.h"
 
 namespace eng {
 

@@ -19,8 +19,8 @@
 #include <ctime>
 #include <vector>
 
-#include "engine/log.h"
-#include "engine/store.h"
+#include "engine/core/log.h"
+#include "engine/core/store.h"
 
 namespace eng {
 namespace {

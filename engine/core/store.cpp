@@ -1,4 +1,4 @@
-#include "engine/store.h"
+#include "engine/core/store.h"
 
 namespace eng {
 

@@ -1,6 +1,6 @@
-#include "engine/scene.h"
+#include "engine/core/scene.h"
 
-#include "engine/director.h"
+#include "engine/core/director.h"
 
 namespace eng {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/math.h"
-#include "engine/texture_cache.h"
+#include "engine/core/math.h"
+#include "engine/core/texture_cache.h"
 
 namespace eng {
 

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/math.h"
-#include "engine/node.h"
-#include "engine/texture_cache.h"
+#include "engine/core/math.h"
+#include "engine/core/node.h"
+#include "engine/core/platform.h"
+#include "engine/core/texture_cache.h"
 
 namespace eng {
 
@@ -63,11 +64,8 @@ struct EmitterConfig {
     }
 };
 
-// Decoded embedded texture: straight-alpha RGBA, top row first.
-struct ParticleImage {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-};
+// Decoded embedded texture.
+using ParticleImage = Image;
 
 // Reads a particle plist held in memory. On failure, `error` says why. A
 // usable file with something capped sets `warning`. Embedded texture data

@@ -1,11 +1,11 @@
-#include "engine/node.h"
+#include "engine/core/node.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "engine/action.h"
-#include "engine/director.h"
-#include "engine/renderer.h"
+#include "engine/core/action.h"
+#include "engine/core/director.h"
+#include "engine/core/renderer.h"
 
 namespace eng {
 namespace {

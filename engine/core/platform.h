@@ -1,0 +1,36 @@
+#pragma once
+// The contract between the portable core and a platform. The core (this
+// folder) never includes a platform header; a platform library realises what
+// is listed here, and a game links exactly one of them:
+//   platform/  SDL2 on the desktop and, through Emscripten, in the browser.
+//
+// What a platform provides:
+//  1. decode_png_rgba() below, found at link time: the core hands embedded
+//     pictures (particle textures) to it and never decodes PNG itself.
+//  2. A Renderer (renderer.h): textures from files and from pixels, render
+//     targets, triangles. Tests and tools use NullRenderer (null_renderer.h).
+//  3. An Audio (audio.h): music and effects by asset name.
+//  4. A place for the store: FileStore (store.h) is plain POSIX and needs
+//     only a writable folder; the browser realisation mounts one and syncs it.
+//  5. The frame loop: read input, turn it into Touch events for the
+//     Director, step the Director by 1/60 s as often as time asks, draw once,
+//     present. A platform that goes to the background cancels held touches
+//     and pauses audio before it stops stepping.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace eng {
+
+// Straight-alpha RGBA pixels, top row first.
+struct Image {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+};
+
+// Decodes a whole PNG held in memory. The caller has already checked the
+// header's size against its own cap. On failure `error` says why.
+bool decode_png_rgba(const uint8_t* data, size_t size, Image& out, std::string& error);
+
+}  // namespace eng
