@@ -202,9 +202,25 @@ TEST(AssetsBuild, DoneRowsAreBuilt) {
     }
 }
 
+// A built picture is its transparent border cut off plus its trim.tsv row:
+// the full size in the row is the manifest's, and the cut picture fits inside.
 TEST(AssetsBuild, ImagesHaveTheirManifestSize) {
     std::map<std::string, const Row*> by_name;
     for (const Row& r : manifest()) by_name[r.file] = &r;
+    struct Place {
+        int w, h, left, top;
+    };
+    std::map<std::string, Place> trims;
+    std::ifstream in(kAssets / "trim.tsv");
+    ASSERT_TRUE(in) << "no trim.tsv";
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> cols;
+        std::stringstream ss(line);
+        for (std::string c; std::getline(ss, c, '\t');) cols.push_back(c);
+        ASSERT_EQ(cols.size(), 6u) << line;
+        trims[cols[0]] = {std::stoi(cols[2]), std::stoi(cols[3]), std::stoi(cols[4]), std::stoi(cols[5])};
+    }
     int checked = 0;
     for (const auto& entry : fs::directory_iterator(kAssets)) {
         if (entry.path().extension() != ".png") continue;
@@ -213,8 +229,12 @@ TEST(AssetsBuild, ImagesHaveTheirManifestSize) {
         if (it == by_name.end()) continue;  // left over from a row since removed
         uint32_t w = 0, h = 0;
         ASSERT_TRUE(png_size(entry.path(), w, h)) << name << " is not a PNG";
-        EXPECT_EQ(int(w), it->second->width) << name;
-        EXPECT_EQ(int(h), it->second->height) << name;
+        auto t = trims.find(name);
+        ASSERT_NE(t, trims.end()) << name << " has no trim.tsv row";
+        EXPECT_EQ(t->second.w, it->second->width) << name;
+        EXPECT_EQ(t->second.h, it->second->height) << name;
+        EXPECT_LE(t->second.left + int(w), t->second.w) << name;
+        EXPECT_LE(t->second.top + int(h), t->second.h) << name;
         ++checked;
     }
     EXPECT_GT(checked, 0);

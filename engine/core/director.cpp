@@ -2,6 +2,11 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdlib>
+#include <typeinfo>
+#if defined(__GNUC__) || defined(__clang__)
+#include <cxxabi.h>
+#endif
 
 #include "engine/core/renderer.h"
 
@@ -70,12 +75,14 @@ void Director::apply_pending() {
         Pending p = std::move(pending_.front());
         pending_.erase(pending_.begin());
         Scene* entered = nullptr;
+        bool left = false;  // a scene went away
         switch (p.op) {
         case Op::Run:
         case Op::Replace:
             if (!p.scene) break;
             // The old scene goes with its nodes, actions, timers and listeners.
-            if (!stack_.empty()) stack_.pop_back();
+            left = !stack_.empty();
+            if (left) stack_.pop_back();
             stack_.push_back(std::move(p.scene));
             entered = stack_.back().get();
             break;
@@ -87,17 +94,53 @@ void Director::apply_pending() {
         case Op::Pop:
             if (stack_.size() > 1) {
                 stack_.pop_back();
+                left = true;
                 entered = stack_.back().get();
             }
             break;
         }
+        // What the old scene alone held goes now, before the new one draws:
+        // memory stays that of one scene, not of every scene visited.
+        if (left && evicting_) textures_.scene_left();
         if (entered) entered->on_enter();
     }
+}
+
+namespace {
+std::string class_name(const Node& n) {
+    const char* raw = typeid(n).name();
+    std::string name = raw;
+#if defined(__GNUC__) || defined(__clang__)
+    int status = 0;
+    if (char* d = abi::__cxa_demangle(raw, nullptr, nullptr, &status)) {
+        name = d;
+        std::free(d);
+    }
+#endif
+    const size_t colon = name.rfind("::");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+}  // namespace
+
+std::string Director::running_scene_name() const {
+    const Scene* s = running_scene();
+    if (!s) return "";
+    if (typeid(*s) == typeid(Scene))
+        for (auto& c : s->children())
+            if (dynamic_cast<const Layer*>(c.get())) return class_name(*c);
+    return class_name(*s);
 }
 
 void Director::queue_touch(TouchPhase phase, int id, Vec2 at) { events_.push_back({phase, id, at}); }
 
 void Director::step_frame() {
+    if (!animating_) return;
+    update_frame();
+    // 6. draw
+    if (renderer_) draw();
+}
+
+void Director::update_frame() {
     if (!animating_) return;
     apply_pending();
     // 1. input
@@ -129,8 +172,6 @@ void Director::step_frame() {
     apply_pending();
     ++frames_;
     time_ += dt;
-    // 6. draw
-    if (renderer_) draw();
 }
 
 void Director::step_timers(Node* scene, double dt) {

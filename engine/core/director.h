@@ -15,6 +15,7 @@
 // a handler, later events and timers of the same frame still run on it.
 #include <deque>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/core/app.h"
@@ -50,17 +51,25 @@ public:
     void push_scene(std::unique_ptr<Scene> s);
     void pop_scene();
     Scene* running_scene() const { return stack_.empty() ? nullptr : stack_.back().get(); }
+    // The class of what runs: the scene's own, or its layer's when the scene
+    // is a plain holder ("Phase_5"); empty without a scene.
+    std::string running_scene_name() const;
     size_t scene_depth() const { return stack_.size(); }
     // Applies waiting switches now (the binary does this once before its first frame).
     void apply_pending();
 
     void queue_touch(TouchPhase phase, int id, Vec2 location);
+    // Steps 1-6 of a frame.
     void step_frame();
+    // Steps 1-5, without drawing (a benchmark times the two apart).
+    void update_frame();
     void draw();
     uint64_t frames() const { return frames_; }
     double time() const { return time_; }
 
     TextureCache& textures() { return textures_; }
+    // On (the default): a scene replaced or popped takes its pictures with it.
+    void set_evicting(bool on) { evicting_ = on; }
     Renderer* renderer() const { return renderer_; }
     void set_renderer(Renderer* r);
     Audio& audio() { return *audio_; }
@@ -93,6 +102,7 @@ private:
     double interval_ = 1.0 / 60.0;
     bool stats_ = false;
     bool animating_ = true;
+    bool evicting_ = true;
     std::vector<std::unique_ptr<Scene>> stack_;
     std::vector<Pending> pending_;
     std::deque<Event> events_;

@@ -452,12 +452,22 @@ void ParticleSystem::draw(Renderer& r, const Affine& m) {
     }
     Texture* tex = texture();
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+    // The part of the particle's square the picture covers: a picture cut
+    // smaller than its full size covers only where it sits.
+    float fx0 = 0, fy0 = 0, fx1 = 1, fy1 = 1;
     if (!embedded_ && tex && tex->width > 0 && tex->height > 0) {
         const Rect& s = picture_.src;
         u0 = s.origin.x / tex->width;
         u1 = (s.origin.x + s.size.w) / tex->width;
         v0 = s.origin.y / tex->height;
         v1 = (s.origin.y + s.size.h) / tex->height;
+        const Size c = picture_.content;
+        if (c.w > 0 && c.h > 0) {
+            fx0 = picture_.offset.x / c.w;
+            fx1 = (picture_.offset.x + s.size.w) / c.w;
+            fy0 = picture_.offset.y / c.h;
+            fy1 = (picture_.offset.y + s.size.h) / c.h;
+        }
     }
     const Color3 tint = color();
     const float kr = tint.r / 255.0f, kg = tint.g / 255.0f, kb = tint.b / 255.0f;
@@ -478,10 +488,12 @@ void ParticleSystem::draw(Renderer& r, const Affine& m) {
             return m.apply({p.pos.x + x * cs + y * sn, p.pos.y - x * sn + y * cs});
         };
         const int base = int(vertices_.size());
-        vertices_.push_back({corner(-h, -h), col, {u0, v1}});
-        vertices_.push_back({corner(h, -h), col, {u1, v1}});
-        vertices_.push_back({corner(h, h), col, {u1, v0}});
-        vertices_.push_back({corner(-h, h), col, {u0, v0}});
+        const float x0 = h * (2 * fx0 - 1), x1 = h * (2 * fx1 - 1);
+        const float y0 = h * (2 * fy0 - 1), y1 = h * (2 * fy1 - 1);
+        vertices_.push_back({corner(x0, y0), col, {u0, v1}});
+        vertices_.push_back({corner(x1, y0), col, {u1, v1}});
+        vertices_.push_back({corner(x1, y1), col, {u1, v0}});
+        vertices_.push_back({corner(x0, y1), col, {u0, v0}});
         for (int i : {0, 1, 2, 0, 2, 3}) indices_.push_back(base + i);
     }
     r.draw_triangles(tex, vertices_.data(), int(vertices_.size()), indices_.data(), int(indices_.size()),

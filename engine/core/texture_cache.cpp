@@ -1,9 +1,99 @@
 #include "engine/core/texture_cache.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
 #include "engine/core/log.h"
 #include "engine/core/png_size.h"
 
 namespace eng {
+namespace {
+
+// No picture of the game comes near these; a bigger file is refused before
+// anything is allocated for it.
+constexpr int kMaxSide = 8192;
+constexpr long kMaxFileBytes = 64L << 20;
+
+// The browser build has no threads unless it was built for them: prefetched
+// pictures are then decoded by pump() between frames.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr unsigned kWorkers = 0;
+#else
+constexpr unsigned kWorkers = 4;
+#endif
+
+bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        error = "cannot open the file";
+        return false;
+    }
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long n = ok ? std::ftell(f) : -1;
+    ok = ok && n > 0 && n <= kMaxFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
+    if (ok) {
+        out.resize(size_t(n));
+        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
+    }
+    std::fclose(f);
+    if (!ok) error = n > kMaxFileBytes ? "the file is too large" : "cannot read the file";
+    return ok;
+}
+
+}  // namespace
+
+TextureCache::TextureCache() = default;
+
+TextureCache::~TextureCache() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    for (auto& t : workers_) t.join();
+}
+
+void TextureCache::set_root(std::string dir) {
+    root_ = std::move(dir);
+    read_trims();
+}
+
+void TextureCache::read_trims() {
+    trims_.clear();
+    std::ifstream f(path_of("trim.tsv"));
+    std::string line;
+    int line_no = 0;
+    while (std::getline(f, line)) {
+        ++line_no;
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> cols;
+        std::stringstream ss(line);
+        for (std::string c; std::getline(ss, c, '\t');) cols.push_back(c);
+        Trim t;
+        int w = 0, h = 0, left = -1, top = -1;
+        if (cols.size() != 6 || std::sscanf(cols[2].c_str(), "%d", &w) != 1 ||
+            std::sscanf(cols[3].c_str(), "%d", &h) != 1 || std::sscanf(cols[4].c_str(), "%d", &left) != 1 ||
+            std::sscanf(cols[5].c_str(), "%d", &top) != 1 || w <= 0 || h <= 0 || left < 0 || top < 0 ||
+            left >= w || top >= h) {
+            // A picture without its row is drawn at its own size: wrong, but visibly so.
+            log("image: trim.tsv:%d is malformed", line_no);
+            continue;
+        }
+        t.group = cols[1];
+        t.full = {float(w), float(h)};
+        t.left = float(left);
+        t.top = float(top);
+        trims_[cols[0]] = std::move(t);
+    }
+}
+
+const Trim* TextureCache::trim_of(const std::string& name) const {
+    auto it = trims_.find(name);
+    return it == trims_.end() ? nullptr : &it->second;
+}
 
 void TextureCache::register_size(const std::string& name, float w, float h) {
     sizes_[name] = {w, h};
@@ -15,30 +105,173 @@ std::string TextureCache::path_of(const std::string& name) const {
     return root_ + "/" + name;
 }
 
-const Picture& TextureCache::get(const std::string& name) {
-    auto it = cache_.find(name);
-    if (it != cache_.end()) return it->second;
-    Picture p;
-    if (renderer_) {
-        std::string err;
-        p.texture = renderer_->load_texture(path_of(name), err);
-        if (p.texture) {
-            p.src = {0, 0, float(p.texture->width), float(p.texture->height)};
-            p.content = {float(p.texture->width), float(p.texture->height)};
-        } else {
-            log("image: cannot load \"%s\": %s", name.c_str(), err.c_str());
-        }
+// A texture of the cut picture goes where its row says inside the full size.
+void TextureCache::place(Picture& p, const std::string& name) const {
+    const float w = float(p.texture->width), h = float(p.texture->height);
+    p.src = {0, 0, w, h};
+    p.content = {w, h};
+    p.offset = {0, 0};
+    const Trim* t = trim_of(name);
+    if (!t) return;
+    if (t->left + w > t->full.w || t->top + h > t->full.h) {
+        log("image: \"%s\" does not fit its trim.tsv row", name.c_str());
+        return;
     }
+    p.content = t->full;
+    // Offsets are bottom-left, y up; the row counts rows from the top.
+    p.offset = {t->left, t->full.h - t->top - h};
+}
+
+const Picture& TextureCache::finish(const std::string& name, Picture p) {
     if (!p.texture) {
         auto s = sizes_.find(name);
         int w = 0, h = 0;
         if (s != sizes_.end()) p.content = s->second;
+        else if (const Trim* t = trim_of(name)) p.content = t->full;
         // Without a renderer (tests) the picture's size still comes from its file.
         else if (!renderer_ && read_png_size(path_of(name), w, h)) p.content = {float(w), float(h)};
         else p.content = {kStandInSize, kStandInSize};
         p.src = {0, 0, p.content.w, p.content.h};
+        p.offset = {0, 0};
     }
-    return cache_.emplace(name, std::move(p)).first->second;
+    return cache_.insert_or_assign(name, std::move(p)).first->second;
+}
+
+void TextureCache::decode(Job& j, const std::string& path) {
+    int w = 0, h = 0;
+    std::vector<uint8_t> bytes;
+    if (!read_png_size(path, w, h)) j.error = "not a readable PNG file";
+    else if (w > kMaxSide || h > kMaxSide) j.error = "the picture is too large";
+    else if (read_file(path, bytes, j.error)) j.ok = decode_png_rgba(bytes.data(), bytes.size(), j.image, j.error);
+}
+
+Picture TextureCache::from_job(Job& j) {
+    Picture p;
+    if (j.ok && renderer_) p.texture = renderer_->create_texture(j.image.width, j.image.height, j.image.rgba.data());
+    if (p.texture) place(p, j.name);
+    else if (renderer_) log("image: cannot load \"%s\": %s", j.name.c_str(), j.ok ? "no texture" : j.error.c_str());
+    return p;
+}
+
+const Picture& TextureCache::get(const std::string& name) {
+    auto it = cache_.find(name);
+    if (it != cache_.end()) return it->second;
+    if (!renderer_) return finish(name, Picture{});
+
+    const Trim* t = trim_of(name);
+    bool queued = false;
+    if (prefetching_) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        queued = jobs_.count(name) > 0;
+    }
+    if (prefetching_ && (queued || t)) {
+        // A scene asks for its pictures one after another: on the first miss
+        // the rest of its group starts decoding beside this one.
+        prefetch(name);
+        if (t) prefetch_group(t->group);
+        std::unique_lock<std::mutex> lock(mutex_);
+        std::shared_ptr<Job> job = jobs_[name];
+        if (!job->done && kWorkers > 0) {
+            // Wanted now: ahead of the rest of the queue.
+            auto q = std::find(queue_.begin(), queue_.end(), job);
+            if (q != queue_.end()) {
+                queue_.erase(q);
+                queue_.push_front(job);
+            }
+            done_.wait(lock, [&] { return job->done; });
+        }
+        jobs_.erase(name);
+        if (job->done) {
+            lock.unlock();
+            return finish(name, from_job(*job));
+        }
+        // No workers: decoded here after all.
+        auto q = std::find(queue_.begin(), queue_.end(), job);
+        if (q != queue_.end()) queue_.erase(q);
+    }
+    Picture p;
+    std::string err;
+    ++loads_;
+    p.texture = renderer_->load_texture(path_of(name), err);
+    if (p.texture) place(p, name);
+    else log("image: cannot load \"%s\": %s", name.c_str(), err.c_str());
+    return finish(name, std::move(p));
+}
+
+void TextureCache::prefetch(const std::string& name) {
+    if (!prefetching_ || !renderer_ || cache_.count(name)) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto& j = jobs_[name];
+        if (j) {
+            j->generation = generation_;
+            return;
+        }
+        j = std::make_shared<Job>();
+        j->name = name;
+        j->generation = generation_;
+        queue_.push_back(j);
+        if (workers_.empty()) start_workers();
+    }
+    wake_.notify_one();
+}
+
+void TextureCache::prefetch_group(const std::string& group) {
+    if (!prefetching_ || !renderer_ || !groups_started_.insert(group).second) return;
+    for (auto& [name, t] : trims_)
+        if (t.group == group) prefetch(name);
+}
+
+void TextureCache::start_workers() {
+    for (unsigned i = 0; i < kWorkers; ++i) workers_.emplace_back([this] { worker(); });
+}
+
+void TextureCache::worker() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        if (stopping_) return;
+        std::shared_ptr<Job> j = queue_.front();
+        queue_.pop_front();
+        const std::string path = path_of(j->name);
+        lock.unlock();
+        decode(*j, path);
+        lock.lock();
+        j->done = true;
+        done_.notify_all();
+    }
+}
+
+void TextureCache::pump(int max) {
+    for (int n = 0; n < max; ++n) {
+        std::shared_ptr<Job> j;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (kWorkers == 0 && !queue_.empty()) {
+                // Nothing else decodes: one picture here, between frames.
+                j = queue_.front();
+                queue_.pop_front();
+            } else {
+                for (auto& [name, job] : jobs_)
+                    if (job->done) {
+                        j = job;
+                        break;
+                    }
+            }
+            if (!j) return;
+            jobs_.erase(j->name);
+        }
+        if (!j->done) {
+            decode(*j, path_of(j->name));
+            j->done = true;
+        }
+        if (!cache_.count(j->name)) finish(j->name, from_job(*j));
+    }
+}
+
+size_t TextureCache::decoded_waiting() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return size_t(std::count_if(jobs_.begin(), jobs_.end(), [](auto& kv) { return kv.second->done; }));
 }
 
 void TextureCache::remove_unused() {
@@ -48,6 +281,32 @@ void TextureCache::remove_unused() {
         else
             ++it;
     }
+}
+
+void TextureCache::scene_left() {
+    remove_unused();
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Asked for during the scene that just went: kept for the scene it opened.
+    for (auto it = jobs_.begin(); it != jobs_.end();) {
+        if (it->second->generation < generation_) {
+            auto q = std::find(queue_.begin(), queue_.end(), it->second);
+            if (q != queue_.end()) queue_.erase(q);
+            it = jobs_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    groups_started_.clear();
+    ++generation_;
+}
+
+void TextureCache::clear() {
+    cache_.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
+    queue_.clear();
+    // Running decodes finish into jobs nobody holds any more.
+    jobs_.clear();
+    groups_started_.clear();
 }
 
 }  // namespace eng

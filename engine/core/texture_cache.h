@@ -1,12 +1,25 @@
 #pragma once
 // Pictures by file name. A picture is a rectangle of a texture placed inside
-// the full content size of the image, so trimmed or packed textures can come
-// later without changing any scene or bounding box.
+// the full content size of the image: the asset build cuts transparent
+// borders off and lists, in "trim.tsv" beside the pictures, where each cut
+// picture sits in its full size. Boxes, anchors and touches use the full size.
+//
+// Decoding a PNG is most of what a scene switch costs, so pictures can be
+// decoded ahead on worker threads (prefetch); the texture is still made on
+// the caller's thread, which owns the renderer.
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/core/math.h"
+#include "engine/core/platform.h"
 #include "engine/core/renderer.h"
 
 namespace eng {
@@ -19,28 +32,90 @@ struct Picture {
     bool missing() const { return !texture; }
 };
 
+// Where a cut picture sits in its full size, from the asset build.
+struct Trim {
+    std::string group;  // the manifest the picture is listed in
+    Size full;
+    float left = 0, top = 0;  // pixels from the full picture's top-left corner
+};
+
 class TextureCache {
 public:
     static constexpr float kStandInSize = 64;
 
-    void set_root(std::string dir) { root_ = std::move(dir); }
+    TextureCache();
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
+    // Reads the folder's "trim.tsv" when there is one.
+    void set_root(std::string dir);
     const std::string& root() const { return root_; }
     void set_renderer(Renderer* r) { renderer_ = r; }
     // Without a renderer, sizes come from here (tests); unknown names get the stand-in size.
     void register_size(const std::string& name, float w, float h);
+    const Trim* trim_of(const std::string& name) const;
 
     const Picture& get(const std::string& name);
     std::string path_of(const std::string& name) const;
     // Drops textures that nothing holds any more.
     void remove_unused();
+    // A scene went: drops what nothing holds, and decoded pictures asked for
+    // before the scene that just went (those asked for during it are for the
+    // scene it opened).
+    void scene_left();
     size_t size() const { return cache_.size(); }
-    void clear() { cache_.clear(); }
+    void clear();
+
+    // Starts decoding on a worker; get() then only makes the texture.
+    void prefetch(const std::string& name);
+    // Every picture of one manifest group.
+    void prefetch_group(const std::string& group);
+    // Off: pictures are decoded when first asked for, one by one, and a miss
+    // prefetches nothing (the plain behaviour benchmarks compare against).
+    void set_prefetching(bool on) { prefetching_ = on; }
+    bool prefetching() const { return prefetching_; }
+    // Makes textures of up to `max` pictures already decoded (between frames).
+    void pump(int max);
+    // Pictures decoded on the caller's thread so far.
+    uint64_t loads() const { return loads_; }
+    // Decoded pictures waiting for their texture (tests).
+    size_t decoded_waiting() const;
 
 private:
+    struct Job {
+        std::string name;
+        uint64_t generation = 0;
+        bool done = false;
+        bool ok = false;
+        Image image;
+        std::string error;
+    };
+    void read_trims();
+    void start_workers();
+    void worker();
+    static void decode(Job& j, const std::string& path);
+    const Picture& finish(const std::string& name, Picture p);
+    Picture from_job(Job& j);
+    void place(Picture& p, const std::string& name) const;
+
     std::string root_;
     Renderer* renderer_ = nullptr;
     std::map<std::string, Picture> cache_;
     std::map<std::string, Size> sizes_;
+    std::map<std::string, Trim> trims_;
+    bool prefetching_ = true;
+    uint64_t loads_ = 0;
+    uint64_t generation_ = 0;
+
+    // Shared with the workers, under mutex_.
+    mutable std::mutex mutex_;
+    std::condition_variable wake_, done_;
+    std::deque<std::shared_ptr<Job>> queue_;
+    std::map<std::string, std::shared_ptr<Job>> jobs_;  // queued, running or decoded
+    std::set<std::string> groups_started_;
+    std::vector<std::thread> workers_;
+    bool stopping_ = false;
 };
 
 }  // namespace eng

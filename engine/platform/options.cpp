@@ -46,6 +46,11 @@ std::string help_text() {
            "  --headless        no window and no audio device; draws off screen as fast as it can\n"
            "  --replay FILE     play the replay script FILE headless, then exit\n"
            "  --record FILE     in the window: write what is played to FILE as a replay script\n"
+           "  --frame-times CSV with --replay: draw every frame and write one line a frame to CSV:\n"
+           "                    frame,scene,update_ms,draw_ms,loads (loads: pictures decoded on\n"
+           "                    the frame's own thread)\n"
+           "  --naive-textures  for benchmarks: decode each picture when first drawn and keep\n"
+           "                    every picture to the end\n"
            "  --print-store     print every saved key as key=value, sorted by key, and exit\n"
            "  --demo            show the engine's demo scene instead of the game\n"
            "  --help            show this text and exit\n"
@@ -116,6 +121,10 @@ bool detail::parse_options(int argc, char** argv, Options& out, int& exit_code,
             if (!take(o.replay)) return fail("--replay needs a file");
         } else if (a == "--record") {
             if (!take(o.record)) return fail("--record needs a file");
+        } else if (a == "--frame-times") {
+            if (!take(o.frame_times)) return fail("--frame-times needs a file");
+        } else if (a == "--naive-textures") {
+            if (!flag(o.naive_textures)) return fail("--naive-textures takes no value");
         } else if (a == "--headless") {
             if (!flag(o.headless)) return fail("--headless takes no value");
         } else if (a == "--print-store") {
@@ -128,6 +137,7 @@ bool detail::parse_options(int argc, char** argv, Options& out, int& exit_code,
     }
     if (!o.record.empty() && (o.headless || !o.replay.empty()))
         return fail("--record works in the window only");
+    if (!o.frame_times.empty() && o.replay.empty()) return fail("--frame-times needs --replay");
     // Replays are played off screen.
     if (!o.replay.empty()) o.headless = true;
     if (o.assets.empty()) {

@@ -12,7 +12,9 @@ struct Options {
     std::string log_file;       // --log FILE (default: stderr)
     std::string assets;         // --assets DIR (default: the build's asset folder, else "assets" beside the binary)
     std::string replay, record; // --replay FILE, --record FILE
+    std::string frame_times;    // --frame-times CSV (with --replay)
     bool headless = false, print_store = false, demo = false;
+    bool naive_textures = false; // --naive-textures: no prefetching, no eviction
 };
 
 namespace detail {

@@ -295,13 +295,47 @@ private:
 // kDrawEveryFrames frames; render textures are always drawn.
 constexpr uint64_t kDrawEveryFrames = 30;
 
-int play_replay(Director& d, Application& app, SdlView* view, const Replay& script) {
+// One line a frame, each frame drawn in full: what tools/bench reads.
+class FrameTimes {
+public:
+    bool open(const std::string& path) {
+        f_ = std::fopen(path.c_str(), "w");
+        if (f_) std::fprintf(f_, "frame,scene,update_ms,draw_ms,loads\n");
+        return f_ != nullptr;
+    }
+    ~FrameTimes() {
+        if (f_) std::fclose(f_);
+    }
+    bool active() const { return f_ != nullptr; }
+    void step(Director& d) {
+        using clock = std::chrono::steady_clock;
+        const uint64_t loads = d.textures().loads();
+        const auto t0 = clock::now();
+        d.update_frame();
+        const auto t1 = clock::now();
+        d.draw();
+        const auto t2 = clock::now();
+        auto ms = [](clock::duration x) { return std::chrono::duration<double, std::milli>(x).count(); };
+        std::fprintf(f_, "%llu,%s,%.4f,%.4f,%llu\n", static_cast<unsigned long long>(d.frames()),
+                     d.running_scene_name().c_str(), ms(t1 - t0), ms(t2 - t1),
+                     static_cast<unsigned long long>(d.textures().loads() - loads));
+    }
+
+private:
+    std::FILE* f_ = nullptr;
+};
+
+int play_replay(Director& d, Application& app, SdlView* view, const Replay& script, FrameTimes& times) {
     int status = 0;
     SdlRenderer* screen = view ? view->renderer() : nullptr;
     for (const ReplayCommand& c : script.commands) {
         switch (c.kind) {
         case ReplayCommand::Kind::Frames:
             for (long i = 0; i < c.frames; ++i) {
+                if (times.active()) {
+                    times.step(d);
+                    continue;
+                }
                 if (screen) screen->set_screen_drawing((d.frames() + 1) % kDrawEveryFrames == 0);
                 d.step_frame();
             }
@@ -366,6 +400,11 @@ int run(Application& game, const Options& opt) {
             return 2;
         }
     }
+    FrameTimes times;
+    if (!opt.frame_times.empty() && !times.open(opt.frame_times)) {
+        std::fprintf(stderr, "selkora: cannot write the frame times %s\n", opt.frame_times.c_str());
+        return 1;
+    }
 
     std::error_code ec;
     std::filesystem::create_directories(opt.data_dir, ec);
@@ -383,6 +422,8 @@ int run(Application& game, const Options& opt) {
     {
         Director director(opt.size);
         director.textures().set_root(opt.assets);
+        director.textures().set_prefetching(!opt.naive_textures);
+        director.set_evicting(!opt.naive_textures);
         director.set_audio(open_audio(opt.assets, opt.headless));
         auto store = std::make_unique<FileStore>(opt.data_dir + "/selkora.store");
         store->load();
@@ -431,7 +472,7 @@ int run(Application& game, const Options& opt) {
             director.apply_pending();
             if (opt.headless) {
                 if (opt.replay.empty()) director.step_frame();
-                else status = play_replay(director, app, view, script);
+                else status = play_replay(director, app, view, script, times);
             } else {
                 ReplayRecorder rec;
                 std::string err;

@@ -1,0 +1,227 @@
+// Pictures cut to their visible part: a cut picture with its trim.tsv row
+// draws the same pixels as the whole one under every transform and keeps the
+// full size for boxes; scenes that go take their pictures along; pictures
+// decoded ahead on workers are not decoded again on the caller's thread.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/director.h"
+#include "engine/core/scene.h"
+#include "engine/platform/sdl_renderer.h"
+#include "harness.h"
+
+using namespace eng;
+using eng::platform::SdlRenderer;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A 40x30 picture, transparent but for a lopsided patch (so a mirror or a
+// turn shows), and the same patch cut out with one transparent pixel around.
+constexpr int kW = 40, kH = 30;
+constexpr int kPatchX = 6, kPatchY = 4, kPatchW = 20, kPatchH = 12;
+
+void save(const fs::path& file, int w, int h, int dx, int dy) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
+    ASSERT_TRUE(s);
+    SDL_FillRect(s, nullptr, 0);
+    auto* p = static_cast<uint8_t*>(s->pixels);
+    for (int y = kPatchY; y < kPatchY + kPatchH; ++y)
+        for (int x = kPatchX; x < kPatchX + kPatchW; ++x) {
+            uint8_t* q = p + (y - dy) * s->pitch + (x - dx) * 4;
+            q[0] = uint8_t(x * 12);
+            q[1] = uint8_t(y * 20);
+            q[2] = x < kPatchX + 4 ? 255 : 40;
+            q[3] = y == kPatchY ? 128 : 255;
+        }
+    ASSERT_EQ(IMG_SavePNG(s, file.c_str()), 0);
+    SDL_FreeSurface(s);
+}
+
+struct Folder {
+    fs::path dir = fs::temp_directory_path() / ("selkora_trim_" + std::to_string(getpid()));
+    Folder() {
+        fs::create_directories(dir);
+        save(dir / "whole.png", kW, kH, 0, 0);
+        const int left = kPatchX - 1, top = kPatchY - 1;
+        save(dir / "cut.png", kPatchW + 2, kPatchH + 2, left, top);
+        for (const char* n : {"a.png", "b.png", "c.png", "other.png"}) save(dir / n, kW, kH, 0, 0);
+        std::ofstream t(dir / "trim.tsv");
+        t << "# name\tgroup\tw\th\tleft\ttop\n"
+          << "cut.png\tlevel\t" << kW << "\t" << kH << "\t" << left << "\t" << top << "\n"
+          << "a.png\tlevel\t40\t30\t0\t0\n"
+          << "b.png\tlevel\t40\t30\t0\t0\n"
+          << "c.png\tlevel\t40\t30\t0\t0\n"
+          << "other.png\tmenu\t40\t30\t0\t0\n"
+          << "bad.png\tlevel\t40\n"                // too few columns
+          << "far.png\tlevel\t40\t30\t45\t0\n";    // starts outside its size
+    }
+    ~Folder() { fs::remove_all(dir); }
+};
+
+struct Stage {
+    Folder files;
+    std::unique_ptr<SdlRenderer> renderer;
+    test::Harness h{{120, 120}};
+    Scene* scene = nullptr;
+    Stage() {
+        std::string err;
+        renderer = SdlRenderer::create_headless({120, 120}, err);
+        EXPECT_TRUE(renderer) << err;
+        h.director().set_renderer(renderer.get());
+        h.director().textures().set_root(files.dir.string());
+        scene = h.run_scene(Scene::create());
+    }
+    ~Stage() {
+        h.director().textures().clear();
+        h.director().set_renderer(nullptr);
+    }
+    std::vector<uint8_t> screen() {
+        std::vector<uint8_t> px;
+        int w = 0, h2 = 0;
+        EXPECT_TRUE(renderer->read_pixels(nullptr, px, w, h2));
+        return px;
+    }
+};
+
+TEST(TrimmedPicture, DrawsAsTheWholeOneUnderEveryTransform) {
+    struct Case {
+        const char* what;
+        float scale_x;
+        bool flip;
+        Vec2 anchor;
+    } cases[] = {
+        {"placed by its centre", 1, false, {0.5f, 0.5f}},
+        {"by a corner", 1, false, {0, 0}},
+        {"mirrored", 1, true, {0.5f, 0.5f}},
+        {"doubled", 2, false, {0.5f, 0.5f}},
+        {"squashed and mirrored", 1.5f, true, {0.25f, 0.75f}},
+    };
+    // Turned pictures go through SDL's triangle filler, whose nearest texel
+    // depends on the texture's size: they land in the same place, not on the
+    // same texels, and are left out here.
+    Stage st;
+    for (const Case& c : cases) {
+        std::vector<uint8_t> shots[2];
+        for (int k = 0; k < 2; ++k) {
+            Sprite* s = st.scene->add_child(Sprite::create(k ? "cut.png" : "whole.png"));
+            // Boxes and touches keep the full size.
+            EXPECT_EQ(s->content_size(), Size(kW, kH)) << c.what;
+            s->set_anchor(c.anchor);
+            s->set_position(60, 60);
+            s->set_scale(c.scale_x, 1);
+            s->set_flipped_x(c.flip);
+            st.h.frames(1);
+            shots[k] = st.screen();
+            st.scene->remove_child(s);
+        }
+        size_t differ = 0;
+        for (size_t i = 0; i < shots[0].size(); ++i) differ += std::abs(shots[0][i] - shots[1][i]) > 1;
+        EXPECT_EQ(differ, 0u) << c.what;
+    }
+}
+
+TEST(TrimmedPicture, BadRowsAreSkippedWithALine) {
+    Stage st;
+    EXPECT_EQ(st.h.director().textures().trim_of("bad.png"), nullptr);
+    EXPECT_EQ(st.h.director().textures().trim_of("far.png"), nullptr);
+    ASSERT_NE(st.h.director().textures().trim_of("cut.png"), nullptr);
+    int lines = 0;
+    for (const auto& l : st.h.log) lines += l.find("trim.tsv") != std::string::npos;
+    EXPECT_EQ(lines, 2);
+}
+
+TEST(SceneSwitch, AReplacedOrPoppedSceneTakesItsPictures) {
+    struct Case {
+        const char* what;
+        bool evicting;
+        size_t after;  // pictures left in the cache
+    } cases[] = {
+        {"evicting", true, 1},
+        {"keeping all", false, 3},
+    };
+    for (const Case& c : cases) {
+        Stage st;
+        TextureCache& tc = st.h.director().textures();
+        tc.set_prefetching(false);
+        st.h.director().set_evicting(c.evicting);
+        st.scene->add_child(Sprite::create("a.png"));
+        auto popup = Scene::create();
+        popup->add_child(Sprite::create("b.png"));
+        st.h.director().push_scene(std::move(popup));
+        st.h.frames(1);
+        st.h.director().pop_scene();
+        st.h.frames(1);
+        auto next = Scene::create();
+        next->add_child(Sprite::create("c.png"));
+        st.h.director().replace_scene(std::move(next));
+        st.h.frames(1);
+        EXPECT_EQ(tc.size(), c.after) << c.what;
+        EXPECT_EQ(tc.loads(), 3u) << c.what;
+    }
+}
+
+// Waits (without a deadline that could fail a slow machine) for the workers.
+void wait_decoded(TextureCache& tc, size_t n) {
+    while (tc.decoded_waiting() < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST(Prefetch, DecodedAheadIsNotDecodedAgain) {
+    Stage st;
+    TextureCache& tc = st.h.director().textures();
+    tc.prefetch("a.png");
+    tc.prefetch("a.png");  // asked twice, decoded once
+    wait_decoded(tc, 1);
+    EXPECT_EQ(tc.decoded_waiting(), 1u);
+    Sprite* s = st.scene->add_child(Sprite::create("a.png"));
+    EXPECT_EQ(tc.loads(), 0u);
+    EXPECT_EQ(s->content_size(), Size(40, 30));
+    ASSERT_FALSE(s->picture().missing());
+
+    // The first miss of a group starts the rest of it, and nothing beyond it.
+    st.scene->add_child(Sprite::create("b.png"));
+    wait_decoded(tc, 2);  // cut.png and c.png
+    EXPECT_EQ(tc.decoded_waiting(), 2u);
+    st.scene->add_child(Sprite::create("c.png"));
+    EXPECT_EQ(tc.loads(), 0u);
+
+    // A broken file still gives the stand-in and its one line.
+    {
+        std::ofstream broken(st.files.dir / "broken.png");
+        broken << "not a png";
+    }
+    tc.prefetch("broken.png");
+    Sprite* b = st.scene->add_child(Sprite::create("broken.png"));
+    EXPECT_TRUE(b->picture().missing());
+    int lines = 0;
+    for (const auto& l : st.h.log) lines += l.find("broken.png") != std::string::npos;
+    EXPECT_EQ(lines, 1);
+}
+
+TEST(Prefetch, DecodedPicturesLastOneSceneSwitch) {
+    Stage st;
+    TextureCache& tc = st.h.director().textures();
+    tc.prefetch("a.png");  // for the next scene
+    wait_decoded(tc, 1);
+    st.h.director().replace_scene(Scene::create());
+    st.h.frames(1);
+    EXPECT_EQ(tc.decoded_waiting(), 1u) << "asked for by the scene that went, for this one";
+    st.h.director().replace_scene(Scene::create());
+    st.h.frames(1);
+    EXPECT_EQ(tc.decoded_waiting(), 0u) << "never used: dropped at the next switch";
+}
+
+}  // namespace

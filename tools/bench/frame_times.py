@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""Plays every replay in tests/data/ headless with every frame drawn
+(`selkora --frame-times`) and prints, per scene, what the frames cost, next
+to a naive run in the same go: full-size pictures (the asset build's
+untrimmed drawings), no prefetching, no eviction.
+
+    tools/bench/frame_times.py [--build build] [--runs 3]
+
+Cold start is the wall time of `selkora --headless` (start, first frame,
+exit); peak RSS is the largest of any replay's process.
+"""
+import argparse
+import csv
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+
+def pct(values, p):
+    v = sorted(values)
+    if not v:
+        return 0.0
+    k = min(len(v) - 1, max(0, int(round(p / 100.0 * (len(v) - 1)))))
+    return v[k]
+
+
+def naive_assets(build, tmp):
+    """The built asset folder with each picture at its full size and no trim table."""
+    assets = os.path.join(build, "assets")
+    full = os.path.join(build, "asset_work", "full")
+    out = os.path.join(tmp, "naive_assets")
+    os.makedirs(out)
+    for f in os.listdir(assets):
+        if f == "trim.tsv":
+            continue
+        src = os.path.join(full, f) if f.endswith(".png") and os.path.exists(os.path.join(full, f)) else os.path.join(assets, f)
+        os.symlink(os.path.abspath(src), os.path.join(out, f))
+    return out
+
+
+def run(binary, args, cwd):
+    """Runs the binary; returns (exit status, peak RSS in MB, wall seconds)."""
+    t0 = time.perf_counter()
+    p = subprocess.Popen([binary] + args, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    _, status, usage = os.wait4(p.pid, 0)
+    wall = time.perf_counter() - t0
+    p.returncode = os.waitstatus_to_exitcode(status)
+    return p.returncode, usage.ru_maxrss / 1024.0, wall
+
+
+def play(binary, assets, extra, replay, tmp, tag):
+    name = os.path.splitext(os.path.basename(replay))[0]
+    work = tempfile.mkdtemp(prefix=f"{tag}_{name}_", dir=tmp)
+    csv_path = os.path.join(work, "frames.csv")
+    args = ["--headless", "--assets", assets, "--data-dir", os.path.join(work, "data"),
+            "--log", os.path.join(work, "log.txt"), "--replay", replay, "--frame-times", csv_path] + extra
+    if name == "demo":
+        args.append("--demo")
+    rc, rss, _ = run(binary, args, work)
+    if rc != 0:
+        sys.exit(f"bench: {name} ({tag}) failed with status {rc}; see {work}/log.txt")
+    with open(csv_path, newline="") as f:
+        rows = list(csv.DictReader(f))
+    return rows, rss
+
+
+class Stats:
+    def __init__(self):
+        self.scenes = {}  # name -> dict of lists
+        self.order = []
+        self.peak_rss = 0.0
+        self.cold = []
+        self.frames = 0
+        self.over = {4: 0, 8: 0, 16.7: 0}
+        self.mid_loads = 0
+
+    def add(self, rows, rss):
+        self.peak_rss = max(self.peak_rss, rss)
+        prev = None
+        for r in rows:
+            sc = r["scene"]
+            if sc not in self.scenes:
+                self.scenes[sc] = {"draw": [], "update": [], "switch": []}
+                self.order.append(sc)
+            s = self.scenes[sc]
+            u, d, loads = float(r["update_ms"]), float(r["draw_ms"]), int(r["loads"])
+            s["draw"].append(d)
+            s["update"].append(u)
+            self.frames += 1
+            for k in self.over:
+                if u + d > k:
+                    self.over[k] += 1
+            # The frame that switches builds the new scene (in a handler or
+            # timer) and draws it first; it carries the new scene's name.
+            if sc != prev:
+                s["switch"].append(u + d)
+            elif loads:
+                self.mid_loads += 1
+            prev = sc
+
+
+def main():
+    ap = argparse.ArgumentParser(description="per-scene frame costs, against a naive run")
+    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--runs", type=int, default=1, help="plays of every replay per variant")
+    args = ap.parse_args()
+    binary = os.path.join(args.build, "selkora")
+    replays = sorted(os.path.join(ROOT, "tests", "data", f)
+                     for f in os.listdir(os.path.join(ROOT, "tests", "data")) if f.endswith(".replay"))
+    with tempfile.TemporaryDirectory(prefix="selkora_bench_") as tmp:
+        variants = {
+            "now": (os.path.join(args.build, "assets"), []),
+            "naive": (naive_assets(args.build, tmp), ["--naive-textures"]),
+        }
+        stats = {k: Stats() for k in variants}
+        for _ in range(args.runs):
+            for replay in replays:
+                for tag, (assets, extra) in variants.items():
+                    rows, rss = play(binary, assets, extra, replay, tmp, tag)
+                    stats[tag].add(rows, rss)
+            for tag, (assets, extra) in variants.items():
+                for _ in range(3):
+                    d = tempfile.mkdtemp(dir=tmp)
+                    rc, _, wall = run(binary, ["--headless", "--assets", assets, "--data-dir", d] + extra, d)
+                    if rc != 0:
+                        sys.exit(f"bench: cold start ({tag}) failed with status {rc}")
+                    stats[tag].cold.append(wall * 1000)
+    report(stats["now"], stats["naive"])
+
+
+def report(now, naive):
+    def cell(a, b):
+        return f"{a:.2f} ({b:.2f}, x{b / a:.1f})" if a > 0 else f"{a:.2f} ({b:.2f})"
+
+    print("ms; in brackets the naive run and how many times slower it is")
+    print()
+    print("| scene | draw median | draw p99 | draw max | update median | update max | frame p99 | worst switch frame |")
+    print("|---|---|---|---|---|---|---|---|")
+    for sc in now.order:
+        a, b = now.scenes[sc], naive.scenes.get(sc)
+        if not b:
+            continue
+        fa = [u + d for u, d in zip(a["update"], a["draw"])]
+        fb = [u + d for u, d in zip(b["update"], b["draw"])]
+        print(f"| {sc} | {cell(statistics.median(a['draw']), statistics.median(b['draw']))} "
+              f"| {cell(pct(a['draw'], 99), pct(b['draw'], 99))} | {cell(max(a['draw']), max(b['draw']))} "
+              f"| {cell(statistics.median(a['update']), statistics.median(b['update']))} "
+              f"| {cell(max(a['update']), max(b['update']))} | {cell(pct(fa, 99), pct(fb, 99))} "
+              f"| {cell(max(a['switch'] or [0]), max(b['switch'] or [0]))} |")
+    print()
+    print(f"| all replays | now | naive |")
+    print("|---|---|---|")
+    for k in (4, 8, 16.7):
+        print(f"| frames over {k} ms | {now.over[k]} of {now.frames} | {naive.over[k]} of {naive.frames} |")
+    print(f"| frames loading a picture mid-scene | {now.mid_loads} | {naive.mid_loads} |")
+    print(f"| peak RSS (MB) | {now.peak_rss:.0f} | {naive.peak_rss:.0f} (x{naive.peak_rss / now.peak_rss:.1f}) |")
+    ca, cb = statistics.median(now.cold), statistics.median(naive.cold)
+    print(f"| cold start to first frame, headless (ms) | {ca:.0f} | {cb:.0f} (x{cb / ca:.1f}) |")
+
+
+if __name__ == "__main__":
+    main()
