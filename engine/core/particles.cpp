@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -315,13 +317,44 @@ ParticleSystem::ParticleSystem(const EmitterConfig& cfg, uint64_t seed) : Partic
     set_seed(seed);
 }
 
-std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) {
-    Director& d = Director::get();
-    std::string text, error, warning;
+namespace {
+// Effects are started from touches and timers: a file read and parsed once is
+// not parsed again while it stays the same on disk.
+struct ParsedEmitter {
+    uintmax_t size = 0;
+    std::filesystem::file_time_type written;
     EmitterConfig cfg;
     ParticleImage image;
-    if (!read_text_file(d.textures().path_of(file), text, error) ||
-        !read_emitter(text.data(), text.size(), cfg, image, error, warning)) {
+    std::string warning;
+};
+
+bool read_emitter_file(const std::string& path, EmitterConfig& cfg, ParticleImage& image,
+                       std::string& error, std::string& warning) {
+    static std::map<std::string, ParsedEmitter> parsed;
+    std::error_code ec1, ec2;
+    const uintmax_t size = std::filesystem::file_size(path, ec1);
+    const auto written = std::filesystem::last_write_time(path, ec2);
+    auto it = parsed.find(path);
+    if (!ec1 && !ec2 && it != parsed.end() && it->second.size == size && it->second.written == written) {
+        cfg = it->second.cfg;
+        image = it->second.image;
+        warning = it->second.warning;
+        return true;
+    }
+    std::string text;
+    if (!read_text_file(path, text, error) || !read_emitter(text.data(), text.size(), cfg, image, error, warning))
+        return false;
+    if (!ec1 && !ec2) parsed[path] = {size, written, cfg, image, warning};
+    return true;
+}
+}  // namespace
+
+std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) {
+    Director& d = Director::get();
+    std::string error, warning;
+    EmitterConfig cfg;
+    ParticleImage image;
+    if (!read_emitter_file(d.textures().path_of(file), cfg, image, error, warning)) {
         log("particles: cannot load \"%s\": %s", file.c_str(), error.c_str());
         auto empty = std::make_unique<ParticleSystem>();
         empty->file_ = file;
