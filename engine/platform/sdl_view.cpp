@@ -21,6 +21,17 @@ void window_size_for(Size points, int& w, int& h) {
     h = std::max(1, int(points.h * s));
 }
 
+// The colour, depth and stencil bits the game asked for, for renderers that
+// draw through OpenGL (SDL makes their context with the window).
+void request_context(const ContextAttrs& a) {
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, a.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, a.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, a.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, a.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, a.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
+}
+
 }  // namespace
 
 SdlView::SdlView(const std::string& name, SDL_Window* w, std::unique_ptr<SdlRenderer> r)
@@ -42,6 +53,7 @@ ViewFactory sdl_view_factory(Director& director, const Options& opt, SdlView*& m
         } else {
             int w = 0, h = 0;
             window_size_for(opt.size, w, h);
+            request_context(director.context_attrs());
             win = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                                    h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (!win) err = SDL_GetError();
