@@ -135,12 +135,11 @@ void Director::queue_touch(TouchPhase phase, int id, Vec2 at) { events_.push_bac
 
 void Director::step_frame() {
     if (!animating_) return;
-    update_frame();
-    // 6. draw
+    advance();
     if (renderer_) draw();
 }
 
-void Director::update_frame() {
+void Director::advance() {
     if (!animating_) return;
     apply_pending();
     // 1. input

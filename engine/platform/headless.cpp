@@ -1,0 +1,145 @@
+#include "engine/platform/loops.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/platform/background.h"
+#include "engine/platform/frame_loop.h"
+#include "engine/platform/replay.h"
+#include "engine/platform/sdl_renderer.h"
+
+namespace eng::platform {
+namespace {
+
+// Only screenshots look at the screen, and every frame redraws all of it: the
+// screen is drawn for a screenshot and, so that drawing stays exercised, every
+// kDrawEveryFrames frames. Render textures are drawn as the game asks, inside
+// its frames.
+constexpr long kDrawEveryFrames = 30;
+
+// One line a frame, each frame drawn in full: what tools/bench reads.
+class FrameTimes {
+public:
+    using clock = std::chrono::steady_clock;
+    bool open(const std::string& path) {
+        f_ = std::fopen(path.c_str(), "w");
+        if (f_) std::fprintf(f_, "frame,scene,update_ms,draw_ms,loads\n");
+        return f_ != nullptr;
+    }
+    ~FrameTimes() {
+        if (f_) std::fclose(f_);
+    }
+    bool active() const { return f_ != nullptr; }
+    void start(Director& d) {
+        loads_ = d.textures().loads();
+        t0_ = clock::now();
+    }
+    void stepped() { t1_ = clock::now(); }
+    void drawn(Director& d) {
+        auto ms = [](clock::duration x) { return std::chrono::duration<double, std::milli>(x).count(); };
+        std::fprintf(f_, "%llu,%s,%.4f,%.4f,%llu\n", static_cast<unsigned long long>(d.frames()),
+                     d.running_scene_name().c_str(), ms(t1_ - t0_), ms(clock::now() - t1_),
+                     static_cast<unsigned long long>(d.textures().loads() - loads_));
+    }
+
+private:
+    std::FILE* f_ = nullptr;
+    clock::time_point t0_, t1_;
+    uint64_t loads_ = 0;
+};
+
+class ReplayHost : public LoopHost {
+public:
+    ReplayHost(Director& d, Application& app, SdlRenderer& screen, const Replay& script, FrameTimes& times)
+        : d_(d), game_(d, app, nullptr), screen_(screen), script_(script), times_(times) {}
+
+    // The commands up to the next frames, in order; the script's end ends the loop.
+    bool input() override {
+        while (left_ == 0 && next_ < script_.commands.size()) {
+            const ReplayCommand& c = script_.commands[next_++];
+            switch (c.kind) {
+            case ReplayCommand::Kind::Frames: left_ = c.frames; break;
+            case ReplayCommand::Kind::Touch: game_.touch(c.phase, c.id, c.at); break;
+            case ReplayCommand::Kind::Background: game_.enter_background(); break;
+            case ReplayCommand::Kind::Foreground: game_.enter_foreground(); break;
+            case ReplayCommand::Kind::Screenshot: screenshot(c); break;
+            }
+        }
+        return left_ > 0;
+    }
+
+    // Up to the next frame that is drawn anyway.
+    int frames_due() override {
+        if (times_.active()) {
+            // Timed one frame at a time, each drawn.
+            --left_;
+            times_.start(d_);
+            return 1;
+        }
+        const long to_draw = kDrawEveryFrames - long(d_.frames() % kDrawEveryFrames);
+        const long n = std::min(left_, to_draw);
+        left_ -= n;
+        return int(n);
+    }
+
+    void stepped() override {
+        if (times_.active()) times_.stepped();
+    }
+
+    void present() override {
+        if (times_.active()) times_.drawn(d_);
+    }
+
+    bool draw_due(int stepped) override {
+        if (times_.active()) return stepped > 0;
+        const bool due = stepped > 0 && d_.frames() != drawn_at_ && d_.frames() % kDrawEveryFrames == 0;
+        if (due) drawn_at_ = d_.frames();
+        return due;
+    }
+
+    int status() const { return status_; }
+
+private:
+    void screenshot(const ReplayCommand& c) {
+        std::string err;
+        d_.draw();
+        if (!screen_.save_png(c.file, err)) {
+            log("replay: line %d: cannot write screenshot \"%s\": %s", c.line, c.file.c_str(),
+                err.c_str());
+            status_ = 1;
+        } else {
+            log("replay: screenshot \"%s\" at frame %llu", c.file.c_str(),
+                static_cast<unsigned long long>(d_.frames()));
+        }
+    }
+
+    Director& d_;
+    GameInput game_;
+    SdlRenderer& screen_;
+    const Replay& script_;
+    FrameTimes& times_;
+    size_t next_ = 0;
+    long left_ = 0;  // frames of the current "frames" command still to step
+    uint64_t drawn_at_ = 0;
+    int status_ = 0;
+};
+
+}  // namespace
+
+int play_replay(Director& director, Application& app, SdlRenderer& screen, const Replay& script,
+                const std::string& frame_times) {
+    FrameTimes times;
+    if (!frame_times.empty() && !times.open(frame_times)) {
+        std::fprintf(stderr, "selkora: cannot write the frame times %s\n", frame_times.c_str());
+        return 1;
+    }
+    ReplayHost host(director, app, screen, script, times);
+    while (loop_turn(director, host)) {
+    }
+    return host.status();
+}
+
+}  // namespace eng::platform
