@@ -211,17 +211,42 @@ TEST(Prefetch, DecodedAheadIsNotDecodedAgain) {
     EXPECT_EQ(lines, 1);
 }
 
-TEST(Prefetch, DecodedPicturesLastOneSceneSwitch) {
-    Stage st;
-    TextureCache& tc = st.h.director().textures();
-    tc.prefetch("a.png");  // for the next scene
-    wait_decoded(tc, 1);
-    st.h.director().replace_scene(Scene::create());
-    st.h.frames(1);
-    EXPECT_EQ(tc.decoded_waiting(), 1u) << "asked for by the scene that went, for this one";
-    st.h.director().replace_scene(Scene::create());
-    st.h.frames(1);
-    EXPECT_EQ(tc.decoded_waiting(), 0u) << "never used: dropped at the next switch";
+// Fetched ahead for the next scene: kept through the switch to it, dropped at
+// the one after unless something took it; a popup closing is no switch. With
+// frames stepped, the director has made it a texture in between.
+TEST(Prefetch, PicturesFetchedAheadLastOneSceneSwitch) {
+    struct Case {
+        const char* what;
+        bool frames;  // step frames (textures are made between them) or switch only
+    } cases[] = {{"decoded", false}, {"made a texture", true}};
+    for (const Case& c : cases) {
+        Stage st;
+        Director& d = st.h.director();
+        TextureCache& tc = d.textures();
+        auto held = [&] { return tc.decoded_waiting() + tc.size(); };
+        auto go = [&](bool push_pop) {
+            if (push_pop) {
+                d.push_scene(Scene::create());
+                d.apply_pending();
+                d.pop_scene();
+            } else {
+                d.replace_scene(Scene::create());
+            }
+            if (c.frames) st.h.frames(1);
+            else d.apply_pending();
+        };
+        tc.prefetch("a.png");
+        wait_decoded(tc, 1);
+        if (c.frames) st.h.frames(1);
+        EXPECT_EQ(tc.size(), c.frames ? 1u : 0u) << c.what;
+        go(false);
+        EXPECT_EQ(held(), 1u) << c.what << ": asked for by the scene that went, for this one";
+        go(true);
+        EXPECT_EQ(held(), 1u) << c.what << ": a popup came and went";
+        go(false);
+        EXPECT_EQ(held(), 0u) << c.what << ": never used, dropped at the next switch";
+        EXPECT_EQ(tc.loads(), 0u) << c.what;
+    }
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ void Director::apply_pending() {
         pending_.erase(pending_.begin());
         Scene* entered = nullptr;
         bool left = false;  // a scene went away
+        const bool replaced = p.op == Op::Run || p.op == Op::Replace;
         switch (p.op) {
         case Op::Run:
         case Op::Replace:
@@ -101,8 +102,9 @@ void Director::apply_pending() {
         }
         // What the old scene alone held goes now, before the new one draws:
         // memory stays that of one scene, not of every scene visited.
-        if (left && evicting_) textures_.scene_left();
+        if (left && evicting_) textures_.scene_left(replaced);
         if (entered) entered->on_enter();
+        if (entered && on_entered_ && entered == running_scene()) on_entered_(running_scene_name());
     }
 }
 
@@ -169,6 +171,9 @@ void Director::advance() {
     }
     // 5. switch
     apply_pending();
+    // A picture decoded ahead becomes a texture now rather than on the frame
+    // of the switch that needs it: one a frame keeps every frame cheap.
+    if (renderer_) textures_.pump(1);
     ++frames_;
     time_ += dt;
 }

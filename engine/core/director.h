@@ -16,6 +16,7 @@
 // before step 1. Until step 5 the old scene stays the running one: the rest of
 // a handler, later events and timers of the same frame still run on it.
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -71,6 +72,9 @@ public:
     TextureCache& textures() { return textures_; }
     // On (the default): a scene replaced or popped takes its pictures with it.
     void set_evicting(bool on) { evicting_ = on; }
+    // Called with the class name (running_scene_name) each time a scene becomes
+    // the running one: the game starts decoding what that scene can open next.
+    void set_on_scene_entered(std::function<void(const std::string&)> f) { on_entered_ = std::move(f); }
     Renderer* renderer() const { return renderer_; }
     void set_renderer(Renderer* r);
     Audio& audio() { return *audio_; }
@@ -104,6 +108,7 @@ private:
     bool stats_ = false;
     bool animating_ = true;
     bool evicting_ = true;
+    std::function<void(const std::string&)> on_entered_;
     std::vector<std::unique_ptr<Scene>> stack_;
     std::vector<Pending> pending_;
     std::deque<Event> events_;

@@ -155,7 +155,10 @@ Picture TextureCache::from_job(Job& j) {
 
 const Picture& TextureCache::get(const std::string& name) {
     auto it = cache_.find(name);
-    if (it != cache_.end()) return it->second;
+    if (it != cache_.end()) {
+        made_ahead_.erase(name);  // in use now: kept while it is held
+        return it->second;
+    }
     if (!renderer_) return finish(name, Picture{});
 
     const Trim* t = trim_of(name);
@@ -265,7 +268,10 @@ void TextureCache::pump(int max) {
             decode(*j, path_of(j->name));
             j->done = true;
         }
-        if (!cache_.count(j->name)) finish(j->name, from_job(*j));
+        if (!cache_.count(j->name)) {
+            finish(j->name, from_job(*j));
+            made_ahead_[j->name] = j->generation;
+        }
     }
 }
 
@@ -276,15 +282,25 @@ size_t TextureCache::decoded_waiting() const {
 
 void TextureCache::remove_unused() {
     for (auto it = cache_.begin(); it != cache_.end();) {
-        if (it->second.texture && it->second.texture.use_count() == 1)
+        auto ahead = made_ahead_.find(it->first);
+        // Made ahead for the scene that runs now or comes next: not unused yet.
+        const bool waiting = ahead != made_ahead_.end() && ahead->second + 1 >= generation_;
+        if (it->second.texture && it->second.texture.use_count() == 1 && !waiting) {
+            if (ahead != made_ahead_.end()) made_ahead_.erase(ahead);
             it = cache_.erase(it);
-        else
+        } else {
             ++it;
+        }
     }
 }
 
-void TextureCache::scene_left() {
+void TextureCache::scene_left(bool replaced) {
+    if (replaced)
+        for (auto it = made_ahead_.begin(); it != made_ahead_.end();)
+            it = it->second < generation_ ? made_ahead_.erase(it) : std::next(it);
     remove_unused();
+    // A popup closing is no new step of the game: what was fetched ahead stays.
+    if (!replaced) return;
     std::lock_guard<std::mutex> lock(mutex_);
     // Asked for during the scene that just went: kept for the scene it opened.
     for (auto it = jobs_.begin(); it != jobs_.end();) {
@@ -302,6 +318,7 @@ void TextureCache::scene_left() {
 
 void TextureCache::clear() {
     cache_.clear();
+    made_ahead_.clear();
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.clear();
     // Running decodes finish into jobs nobody holds any more.

@@ -60,10 +60,10 @@ public:
     std::string path_of(const std::string& name) const;
     // Drops textures that nothing holds any more.
     void remove_unused();
-    // A scene went: drops what nothing holds, and decoded pictures asked for
-    // before the scene that just went (those asked for during it are for the
-    // scene it opened).
-    void scene_left();
+    // A scene went: drops what nothing holds and, when it was replaced,
+    // pictures decoded or made ahead before it (those asked for during it are
+    // for the scene it opened).
+    void scene_left(bool replaced);
     size_t size() const { return cache_.size(); }
     void clear();
 
@@ -75,7 +75,8 @@ public:
     // prefetches nothing (the plain behaviour benchmarks compare against).
     void set_prefetching(bool on) { prefetching_ = on; }
     bool prefetching() const { return prefetching_; }
-    // Makes textures of up to `max` pictures already decoded (between frames).
+    // Makes textures of up to `max` pictures already decoded (between frames);
+    // they last until the switch after next unless a sprite takes them.
     void pump(int max);
     // Pictures decoded on the caller's thread so far.
     uint64_t loads() const { return loads_; }
@@ -104,6 +105,7 @@ private:
     std::map<std::string, Picture> cache_;
     std::map<std::string, Size> sizes_;
     std::map<std::string, Trim> trims_;
+    std::map<std::string, uint64_t> made_ahead_;  // by pump(), with the generation asked in
     bool prefetching_ = true;
     uint64_t loads_ = 0;
     uint64_t generation_ = 0;

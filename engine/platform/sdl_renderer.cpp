@@ -128,6 +128,7 @@ std::shared_ptr<Texture> SdlRenderer::load_texture(const std::string& path, std:
 
 std::shared_ptr<Texture> SdlRenderer::create_texture(int w, int h, const uint8_t* rgba) {
     if (w <= 0 || h <= 0 || !rgba) return nullptr;
+    if (software_) return software_texture_rgba(w, h, rgba);
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba), w, h, 32,
                                                         w * 4, SDL_PIXELFORMAT_RGBA32);
     if (!s) return nullptr;

@@ -81,7 +81,8 @@ private:
 
     // The software renderer's own paths (sdl_software.cpp).
     std::shared_ptr<Texture> software_texture(SDL_Surface* s);
-    static void measure_visible(SdlTexture& st, SDL_Surface* converted);
+    std::shared_ptr<Texture> software_texture_rgba(int w, int h, const uint8_t* rgba);
+    static void measure_visible(SdlTexture& st, const void* argb, int pitch, int w, int h);
     static bool software_copies(const SdlTexture* st, DrawMode mode, const Vertex* v, int nv);
     void software_triangles(Batch& b, const SdlTexture* st, DrawMode mode, const int* idx, int ni);
     bool software_quad(Batch& b, int a, int bi, int c, int d, bool textured, bool erase);

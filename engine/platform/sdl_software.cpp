@@ -65,22 +65,47 @@ std::shared_ptr<Texture> SdlRenderer::software_texture(SDL_Surface* s) {
     }
     prepare(t);
     auto tex = wrap(t, false);
-    measure_visible(*static_cast<SdlTexture*>(tex.get()), c);
+    SDL_LockSurface(c);
+    measure_visible(*static_cast<SdlTexture*>(tex.get()), c->pixels, c->pitch, c->w, c->h);
+    SDL_UnlockSurface(c);
     SDL_FreeSurface(c);
+    return tex;
+}
+
+// Decoded pixels straight into the texture's ARGB: far cheaper than
+// converting to a surface and copying that into the texture.
+std::shared_ptr<Texture> SdlRenderer::software_texture_rgba(int w, int h, const uint8_t* rgba) {
+    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (!t) return nullptr;
+    void* dst = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(t, nullptr, &dst, &pitch) != 0) {
+        SDL_DestroyTexture(t);
+        return nullptr;
+    }
+    for (int y = 0; y < h; ++y) {
+        const uint8_t* in = rgba + size_t(y) * size_t(w) * 4;
+        uint32_t* out = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst) + size_t(y) * size_t(pitch));
+        for (int x = 0; x < w; ++x, in += 4)
+            out[x] = (uint32_t(in[3]) << 24) | (uint32_t(in[0]) << 16) | (uint32_t(in[1]) << 8) | in[2];
+    }
+    prepare(t);
+    auto tex = wrap(t, false);
+    measure_visible(*static_cast<SdlTexture*>(tex.get()), dst, pitch, w, h);
+    SDL_UnlockTexture(t);
     return tex;
 }
 
 // Most of the game's full-screen layers are transparent but for a patch; without
 // a GPU, blitting only the box that holds visible pixels is what keeps frames cheap.
-void SdlRenderer::measure_visible(SdlTexture& st, SDL_Surface* c) {
-    int x0 = c->w, y0 = c->h, x1 = 0, y1 = 0;
+void SdlRenderer::measure_visible(SdlTexture& st, const void* argb, int pitch, int w, int h) {
+    int x0 = w, y0 = h, x1 = 0, y1 = 0;
     bool opaque = true;
-    SDL_LockSurface(c);
-    for (int y = 0; y < c->h; ++y) {
+    for (int y = 0; y < h; ++y) {
         const uint32_t* row = reinterpret_cast<const uint32_t*>(
-            static_cast<const uint8_t*>(c->pixels) + size_t(y) * size_t(c->pitch));
+            static_cast<const uint8_t*>(argb) + size_t(y) * size_t(pitch));
         int first = -1, last = -1;
-        for (int x = 0; x < c->w; ++x) {
+        for (int x = 0; x < w; ++x) {
             const uint32_t a = row[x] & 0xff000000u;
             if (a != 0xff000000u) opaque = false;
             if (a) {
@@ -94,7 +119,6 @@ void SdlRenderer::measure_visible(SdlTexture& st, SDL_Surface* c) {
         y0 = std::min(y0, y);
         y1 = y + 1;
     }
-    SDL_UnlockSurface(c);
     if (x1 <= x0 || y1 <= y0) x0 = y0 = x1 = y1 = 0;
     st.vis_x0_ = x0;
     st.vis_y0_ = y0;

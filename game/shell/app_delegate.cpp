@@ -1,5 +1,7 @@
 #include "game/shell/app_delegate.h"
 
+#include <string>
+
 #include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "game/shell/globals.h"
@@ -29,6 +31,18 @@ bool AppDelegate::did_finish_launching() {
     eng::log("Current_Level_Int========================================%d", Current_Level_Int);
     store.flush();
 
+    // What a screen can open next starts decoding as the screen appears, so
+    // the tap or timer that opens it does not wait for its pictures.
+    director.set_on_scene_entered([](const std::string& scene) {
+        eng::TextureCache& pictures = eng::Director::get().textures();
+        if (scene == "Level_screen") {
+            pictures.prefetch_group("level" + std::to_string(Current_Level_Int));
+        } else {
+            pictures.prefetch_group("menus");  // every level ends in the level select
+            if (scene == "Phase_2") pictures.prefetch_group("popups");
+            if (scene == "Phase_3") pictures.prefetch_group("birth");
+        }
+    });
     director.set_stats_overlay(false);
     director.set_frame_interval(1.0 / 60);
     open_main_menu();

@@ -86,6 +86,15 @@ void BM_FullScreenLayers(benchmark::State& state) {
 }
 BENCHMARK(BM_FullScreenLayers)->Args({40, 0})->Args({40, 1})->Unit(benchmark::kMillisecond);
 
+// A decoded full-screen picture made into a texture: what a scene switch
+// pays per picture once decoding happens on workers.
+void BM_TextureFromPixels(benchmark::State& state) {
+    Headless h;
+    auto px = layer_pixels(768, 1024, 3);
+    for (auto _ : state) benchmark::DoNotOptimize(h.renderer->create_texture(768, 1024, px.data()));
+}
+BENCHMARK(BM_TextureFromPixels)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();
