@@ -243,6 +243,9 @@ TEST(Prefetch, PicturesFetchedAheadLastOneSceneSwitch) {
         EXPECT_EQ(held(), 1u) << c.what << ": asked for by the scene that went, for this one";
         go(true);
         EXPECT_EQ(held(), 1u) << c.what << ": a popup came and went";
+        tc.prefetch("a.png");  // wanted again, by this scene for the next
+        go(false);
+        EXPECT_EQ(held(), 1u) << c.what << ": asked for again";
         go(false);
         EXPECT_EQ(held(), 0u) << c.what << ": never used, dropped at the next switch";
         EXPECT_EQ(tc.loads(), 0u) << c.what;

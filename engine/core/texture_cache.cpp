@@ -202,7 +202,13 @@ const Picture& TextureCache::get(const std::string& name) {
 }
 
 void TextureCache::prefetch(const std::string& name) {
-    if (!prefetching_ || !renderer_ || cache_.count(name)) return;
+    if (!prefetching_ || !renderer_) return;
+    if (cache_.count(name)) {
+        // Made ahead already: wanted for one more switch.
+        auto ahead = made_ahead_.find(name);
+        if (ahead != made_ahead_.end()) ahead->second = generation_;
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto& j = jobs_[name];
