@@ -8,24 +8,13 @@ const crypto = require('node:crypto');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { root, site, PHONE, serve, launch, launchProfile, record, waitFirstFrame, waitOffline, shoot,
+const { root, site, PHONE, useSite, launchProfile, record, waitFirstFrame, waitOffline, shoot,
   designToPage, tap, setHidden } = require('./phone');
 
-let server, browser;
-
-test.before(async () => {
-  assert.ok(fs.existsSync(path.join(site, 'sw.js')), `no web build in ${site} (run tools/web/build)`);
-  server = await serve(site);
-  browser = await launch();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
+const shared = useSite();
 
 async function phonePage() {
-  const context = await browser.newContext(PHONE);
+  const context = await shared.browser.newContext(PHONE);
   const page = await context.newPage();
   const log = [];
   record(page, log);
@@ -34,11 +23,11 @@ async function phonePage() {
 
 // Runs body with the game open on a fresh phone; beforeLoad may set up the phone first.
 async function withGame(body, beforeLoad) {
-  server.dir = site;
+  shared.server.dir = site;
   const phone = await phonePage();
   try {
     if (beforeLoad) await beforeLoad(phone);
-    await phone.page.goto(server.url);
+    await phone.page.goto(shared.server.url);
     await waitFirstFrame(phone.page);
     await body(phone);
   } finally {
@@ -51,12 +40,12 @@ const palette = new Set(fs.readFileSync(path.join(root, 'assets', 'ART.md'), 'ut
   .match(/`#[0-9A-Fa-f]{6}`/g).map((c) => c.slice(1, -1).toUpperCase()));
 
 test('Chromium finds the page installable, with its manifest and icons', async () => {
-  server.dir = site;
+  shared.server.dir = site;
   const profile = await launchProfile();
   try {
     const page = profile.context.pages()[0] || await profile.context.newPage();
     const cdp = await profile.context.newCDPSession(page);
-    await page.goto(server.url);
+    await page.goto(shared.server.url);
     await waitFirstFrame(page);
     await waitOffline(page);
     let errors;
@@ -209,13 +198,13 @@ test('a new build replaces the old one whole at the next start, and a half-serve
   fs.copyFileSync(path.join(b, 'index.html'), path.join(c, 'index.html'));
   const { context, page, log } = await phonePage();
   try {
-    server.dir = a;
-    await page.goto(server.url);
+    shared.server.dir = a;
+    await page.goto(shared.server.url);
     await waitFirstFrame(page);
     await waitOffline(page);
     assert.deepEqual(await page.evaluate(() => caches.keys()), [`selkora-${buildVersion(a)}`]);
 
-    server.dir = c;
+    shared.server.dir = c;
     const half = await checkForUpdate(page);
     assert.deepEqual(half, { installed: 'redundant', waiting: false, caches: [`selkora-${buildVersion(a)}`] },
       'a build whose files do not match its hashes is never installed');
@@ -223,7 +212,7 @@ test('a new build replaces the old one whole at the next start, and a half-serve
     await waitFirstFrame(page);
     assert.equal(await pageBuild(page), 'a');
 
-    server.dir = b;
+    shared.server.dir = b;
     const whole = await checkForUpdate(page);
     assert.equal(whole.installed, 'installed');
     assert.equal(whole.waiting, true);

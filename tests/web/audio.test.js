@@ -10,22 +10,9 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { site, PHONE, serve, launch, record, designToPage, tap, setHidden } = require('./phone');
+const { PHONE, useSite, record, designToPage, tap, setHidden } = require('./phone');
 
-let server, browser;
-
-test.before(async () => {
-  assert.ok(fs.existsSync(path.join(site, 'selkora.wasm')), `no web build in ${site} (run tools/web/build)`);
-  server = await serve(site);
-  browser = await launch(['--autoplay-policy=document-user-activation-required']);
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (server) server.close();
-});
+const shared = useSite(['--autoplay-policy=document-user-activation-required']);
 
 // Runs in the page first: a level meter on everything that reaches the speakers.
 function meterScript() {
@@ -52,7 +39,7 @@ function meterScript() {
 }
 
 test('the first tap starts the music, and a return to the page brings it back', async () => {
-  const context = await browser.newContext(PHONE);
+  const context = await shared.browser.newContext(PHONE);
   await context.addInitScript(meterScript);
   const page = await context.newPage();
   const log = [];
@@ -72,7 +59,7 @@ test('the first tap starts the music, and a return to the page brings it back', 
   };
   const states = () => probe('selkoraApp.audioContexts.map((c) => c.state)');
   try {
-    await page.goto(server.url);
+    await page.goto(shared.server.url);
     await until('window.Module && Module.selkoraFrames > 30', 'the game never ran');
     const before = await states();
     assert.ok(before.length > 0, 'the game made an audio context');

@@ -110,3 +110,23 @@ function setHidden(page, hidden) {
 module.exports.designToPage = designToPage;
 module.exports.tap = tap;
 module.exports.setHidden = setHidden;
+
+// Registers the hooks that serve the built site and start Chromium for a test
+// file; the returned object holds both once the file's tests run.
+function useSite(chromiumArgs = []) {
+  const test = require('node:test');
+  const assert = require('node:assert/strict');
+  const shared = { server: null, browser: null };
+  test.before(async () => {
+    assert.ok(fs.existsSync(path.join(site, 'sw.js')), `no web build in ${site} (run tools/web/build)`);
+    shared.server = await serve(site);
+    shared.browser = await launch(chromiumArgs);
+  });
+  test.after(async () => {
+    if (shared.browser) await shared.browser.close();
+    if (shared.server) shared.server.close();
+  });
+  return shared;
+}
+
+module.exports.useSite = useSite;
