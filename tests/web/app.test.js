@@ -317,8 +317,9 @@ test('on a notched phone the game stays inside the safe area, upright and in lan
         return r.x === e.x && r.y === e.y && r.width === e.width && r.height === e.height &&
           Module.canvas.width === e.width * devicePixelRatio && Module.canvas.height === e.height * devicePixelRatio;
       }, expected, { timeout: 10000 });
+      // Once the menu's buttons have flown in (6 s), and a few frames after each turn.
       const frames = await page.evaluate(() => Module.selkoraFrames);
-      await page.waitForFunction((f) => Module.selkoraFrames > f + 10, frames);
+      await page.waitForFunction((f) => Module.selkoraFrames > Math.max(f + 10, 360), frames, { timeout: 30000 });
       await shoot(page, name);
       // A touch reaches the game at the design point under it, through the letterbox.
       log.length = 0;
