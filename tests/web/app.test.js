@@ -331,6 +331,7 @@ test('on a notched phone the game stays inside the safe area, upright and in lan
       const [x, y] = end.match(/[-\d.]+/g).map(Number);
       assert.ok(Math.abs(x - 150) <= 4 && Math.abs(y - 850) <= 4, `${name}: the touch ended at (${x}, ${y})`);
     }
+    assert.deepEqual(log.filter((l) => l.startsWith('pageerror')), []);
   }, ({ cdp }) => cdp.send('Emulation.setSafeAreaInsetsOverride', { insets: portrait }));
 });
 

@@ -96,6 +96,8 @@ test('a slow phone steps the frames its time asks for and draws once per browser
     for (const r of [plain, slow]) {
       assert.ok(r.mostInOneFrame <= 1, 'a browser frame showed more than one drawn picture');
       assert.ok(r.drawn > 0 && r.stepped >= r.drawn * 0.95, 'every drawn picture is of a stepped frame');
+      // The game's clock keeps to the wall clock: 60 frames a second, whatever is drawn.
+      assert.ok(r.stepped > 45, `only ${r.stepped.toFixed(1)} frames stepped a second`);
     }
     assert.deepEqual(log.filter((l) => l.startsWith('pageerror')), []);
   } finally {

@@ -120,6 +120,8 @@
     startGame();
     return;
   }
+  // A page no service worker serves has nothing waiting to switch to.
+  if (!navigator.serviceWorker.controller) startGame();
   navigator.serviceWorker.getRegistration().then(function (reg) {
     // A build fetched during the last visit waits for the old one to be let
     // go. The game has not loaded yet, so switch now and load the page again
