@@ -127,7 +127,8 @@
     // go. The game has not loaded yet, so switch now and load the page again
     // from the new build: its files never mix with the old ones.
     if (reg && reg.waiting && navigator.serviceWorker.controller) {
-      navigator.serviceWorker.addEventListener('controllerchange', function () { if (!started) location.reload(); });
+      // Even a game that has begun meanwhile reloads: from here on its files would come from the new build.
+      navigator.serviceWorker.addEventListener('controllerchange', function () { location.reload(); });
       reg.waiting.postMessage('selkora-activate');
       setTimeout(startGame, 3000);  // a switch that never comes still starts the game
       return;
