@@ -1,8 +1,7 @@
 #pragma once
 // Replay scripts: what a headless run plays, and what a window run records.
-// One command a line, '#' starts a comment:
-//   wait S | frames N | down X Y [ID] | move X Y [ID] | up X Y [ID] | cancel X Y [ID]
-//   background | foreground | screenshot FILE
+// The format is written once, in README.md's usage block, which is also what
+// `selkora --help` prints.
 #include <cstdio>
 #include <string>
 #include <vector>
