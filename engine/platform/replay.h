@@ -3,6 +3,10 @@
 // One command a line, '#' starts a comment:
 //   wait S | frames N | down X Y [ID] | move X Y [ID] | up X Y [ID] | cancel X Y [ID]
 //   background | foreground | screenshot FILE
+// Numbers must fit a finite float. A script plays at most kMaxReplayFrames
+// frames in all (one hour at 60 frames a second): more is a typo, not a test.
+// A line holding a NUL byte is malformed. The file is read through the file
+// service (a regular file of at most kMaxReplayBytes, file_read.h).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +15,8 @@
 #include "engine/core/touch.h"
 
 namespace eng::platform {
+
+constexpr long kMaxReplayFrames = 60L * 60 * 60;
 
 struct ReplayCommand {
     enum class Kind { Frames, Touch, Background, Foreground, Screenshot };
