@@ -45,7 +45,6 @@ class ReplayRecorder {
 public:
     ~ReplayRecorder();
     bool open(const std::string& path, std::string& error);
-    bool is_open() const { return f_ != nullptr; }
     // A frame was stepped; frames between events are written as one "frames N".
     void frame() { ++pending_frames_; }
     void touch(TouchPhase phase, int id, Vec2 at);
