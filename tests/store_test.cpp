@@ -1,6 +1,7 @@
 // The saved store's file: round trips, broken files set aside, failed saves,
 // and saves cut off by killing the saving process.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -355,6 +356,24 @@ TEST_F(StoreFile, FailedSaveIsTriedAgainAtTheNextFlush) {
     eng::FileStore back(folder + "/selkora.store");
     back.load();
     EXPECT_EQ(back.get_int("Get_Level"), 3);
+}
+
+TEST_F(StoreFile, SaveWaitsForNoLockHeldLongAndTriesAgainLater) {
+    // Another instance stopped in the middle of its save keeps the lock.
+    int held = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    eng::FileStore s(path_);
+    s.load();
+    s.set_int("Get_Level", 4);
+    EXPECT_FALSE(s.flush());
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find("held by another instance"), std::string::npos) << log_[0];
+    close(held);
+    EXPECT_TRUE(s.flush());
+    eng::FileStore back(path_);
+    back.load();
+    EXPECT_EQ(back.get_int("Get_Level"), 4);
 }
 
 // What generation g writes: every value derives from g, and the number of keys

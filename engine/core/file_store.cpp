@@ -188,7 +188,6 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-
 // Holds the lock file's flock while alive. Another instance holds it only for
 // the moment of one save, so waiting a little is enough; a lock held longer
 // (a stopped process) fails this save, which is tried again at the next flush.
@@ -211,10 +210,14 @@ public:
                 held_ = true;
                 return;
             }
-            if (errno != EWOULDBLOCK && errno != EINTR) break;
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                why_ = "lock of " + path_ + " failed: " + std::strerror(errno);
+                release();
+                return;
+            }
             ::usleep(10000);
         }
-        why_ = "lock of " + path_ + " failed: " + std::strerror(errno);
+        why_ = path_ + " is held by another instance for more than 2 s";
         release();
     }
     ~FolderLock() { release(); }
