@@ -40,11 +40,14 @@ TEST_F(Level5, BedtimePlaysThroughAndSavesProgress) {
     harness.seconds(1.05);
     EXPECT_EQ(l->Tool_step, 4);
 
-    // The towel stays where it is released and the next drag carries it on.
+    // The towel stays where it is released; the drag ends there, and a drag
+    // that starts on the towel carries it on.
     harness.drag(centre(l->Tool_4), {740, 40});
-    EXPECT_TRUE(l->Drag_4);
+    EXPECT_FALSE(l->Drag_4);
     EXPECT_EQ(l->Towel->position(), (eng::Vec2{740, 40}));
-    harness.drag({600, 600}, {504, 162});
+    harness.drag({600, 600}, {500, 500});
+    EXPECT_EQ(l->Towel->position(), (eng::Vec2{740, 40})) << "a touch elsewhere leaves the towel";
+    harness.drag({740, 40}, {504, 162});
     EXPECT_EQ(l->Towel->position(), l->dp(383, 610));
     harness.seconds(1.05);
     EXPECT_EQ(l->Tool_step, 5);
