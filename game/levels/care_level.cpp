@@ -7,6 +7,7 @@ namespace selkora {
 void CareLevel::set_tools(std::vector<Tool> tools) {
     tools_ = std::move(tools);
     used_.assign(tools_.size(), false);
+    holders_.assign(tools_.size(), 0);
     for (Tool& p : tools_)
         if (p.sprite && !p.carried) p.carried = p.sprite;
 }
@@ -35,6 +36,7 @@ bool CareLevel::pick_up(int n, const eng::Touch& t, const eng::Node* also_on) {
     if (Tool_step != n || used(n) || *p.drag) return false;
     if (!hit(p.sprite, t) && !hit(also_on, t)) return false;
     *p.drag = true;
+    holders_[size_t(n)] = t.id;
     aim(n);
     return true;
 }
@@ -62,20 +64,22 @@ void CareLevel::touch_moved(const eng::Touch& t) {
 
 void CareLevel::released(int n) { place(n).sprite->set_position(tray_point(n)); }
 
-void CareLevel::release_all() {
+void CareLevel::release_held_by(int touch_id) {
     for (size_t n = 1; n < tools_.size(); ++n) {
-        if (!tools_[n].drag || !*tools_[n].drag) continue;
+        if (!tools_[n].drag || !*tools_[n].drag || holders_[n] != touch_id) continue;
         *tools_[n].drag = false;
         released(int(n));
     }
 }
 
+// Only the finger that picked a tool up puts it down: a second finger's tap
+// ending must not drop the tool the first finger still carries.
 void CareLevel::touch_ended(const eng::Touch& t) {
-    release_all();
+    release_held_by(t.id);
     log_end(t);
 }
 
-void CareLevel::touch_cancelled(const eng::Touch&) { release_all(); }
+void CareLevel::touch_cancelled(const eng::Touch& t) { release_held_by(t.id); }
 
 void CareLevel::log_end(const eng::Touch& t) { eng::log("Width=%f  Height=%f", t.location.x, t.location.y); }
 

@@ -75,9 +75,10 @@ protected:
     virtual void log_end(const eng::Touch& t);
 
 private:
-    void release_all();
+    void release_held_by(int touch_id);
     std::vector<Tool> tools_;
     std::vector<bool> used_;
+    std::vector<int> holders_;  // the touch that picked each tool up
     int highest_step_ = 0;
 };
 
