@@ -359,4 +359,22 @@ TEST_P(Level2Tool, ACancelledDragPutsTheToolBackAndTheLevelGoesOn) {
 
 INSTANTIATE_TEST_SUITE_P(Tools, Level2Tool, ::testing::Range(1, 6));
 
+
+// A scan taken away stops: a later touch elsewhere does not move the frame.
+TEST_F(Popups, ACancelledScanLeavesTheFrameWhereItIs) {
+    harness.run_scene(Baby_Popup::create_scene());
+    auto* p = screen<selkora::Scan_popup>();
+    ASSERT_NE(p, nullptr);
+    eng::Vec2 c = centre(p->Scan_frame);
+    harness.down(c.x, c.y);
+    harness.move(c.x + 10, c.y + 10);
+    harness.cancel(c.x + 10, c.y + 10);
+    EXPECT_FALSE(p->Scan_on);
+    const eng::Vec2 at = p->Scan_frame->position();
+    harness.down(10, 10);
+    harness.move(30, 30);
+    harness.up(30, 30);
+    EXPECT_EQ(p->Scan_frame->position(), at);
+}
+
 }  // namespace
