@@ -64,7 +64,7 @@ public:
                 for (long f = 0; f < c.frames && run_.ok; ++f) {
                     frame();
                     // Now and then during a wait, with nothing held: a gesture of its own.
-                    if (in_segment && !held_ && c.frames > 10 && chance(1, 150)) free_gesture();
+                    if (in_segment && !held_ && c.frames > 10 && chance(1, 90)) free_gesture();
                 }
                 break;
             case ReplayCommand::Kind::Touch:
@@ -231,7 +231,7 @@ private:
     void free_gesture() {
         if (!playful(screen())) return;
         ++run_.gestures;
-        const int r = pick(1, 3);
+        const int r = pick(1, 4);
         if (r == 1) {
             tap_at(empty_spot());
         } else if (r == 2 || on_control(last_up_)) {
