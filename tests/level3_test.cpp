@@ -269,7 +269,9 @@ TEST_F(Level3, ACancelledDragLeavesNoToolHeld) {
         harness.cancel(from.x + 30, from.y + 200);
         EXPECT_FALSE(l->drag(s.tool));
         EXPECT_TRUE(l->tool(s.tool)->visible());
-        if (s.tool >= 3) EXPECT_FALSE(carried[s.tool]->visible()) << "the carried picture floats";
+        if (s.tool >= 3) {
+            EXPECT_FALSE(carried[s.tool]->visible()) << "the carried picture floats";
+        }
         EXPECT_EQ(l->tool(s.tool)->position(), l->dp(s.tray.x, s.tray.y));
         const eng::Vec2 before = carried[s.tool]->position();
         harness.drag({700, 500}, {600, 400});

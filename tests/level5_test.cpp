@@ -138,8 +138,12 @@ TEST_P(Level5Step, ACancelledDragHoldsNothingAndTheLevelFinishes) {
     harness.cancel(from.x + 40, from.y + 300);
     EXPECT_FALSE(l->drag(step));
     const eng::Vec2 rest = carried->position();
-    if (step == 1) EXPECT_EQ(rest, l->dp(138, 95)) << "the bottle is back on the tray";
-    if (step == 3) EXPECT_EQ(rest, l->dp(421, 47)) << "the tool is back on the tray";
+    if (step == 1) {
+        EXPECT_EQ(rest, l->dp(138, 95)) << "the bottle is back on the tray";
+    }
+    if (step == 3) {
+        EXPECT_EQ(rest, l->dp(421, 47)) << "the tool is back on the tray";
+    }
     harness.drag({700, 600}, {300, 500});
     EXPECT_EQ(carried->position(), rest) << "a later touch carried the tool";
     finish_from(l, step);
