@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct Parsed {
     int exit_code;
     Options opt;
     std::string err;
+    std::string out;
 };
 
 Parsed parse(std::vector<std::string> args) {
@@ -54,7 +56,7 @@ Parsed parse(std::vector<std::string> args) {
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     p.go_on = parse_options(int(argv.size()), argv.data(), p.opt, p.exit_code);
-    testing::internal::GetCapturedStdout();
+    p.out = testing::internal::GetCapturedStdout();
     p.err = testing::internal::GetCapturedStderr();
     return p;
 }
@@ -116,6 +118,57 @@ TEST(Options, EveryOptionIsTakenAndHelpExitsZero) {
     Parsed play = parse({"--replay", "r.replay", "--data-dir", "/tmp/d"});
     ASSERT_TRUE(play.go_on) << play.err;
     EXPECT_TRUE(play.opt.headless);
+}
+
+TEST(Options, VersionPrintsTheProjectsVersionAndExitsZero) {
+    const Parsed r = parse({"--version"});
+    EXPECT_FALSE(r.go_on);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, std::string("selkora ") + version() + "\n");
+    EXPECT_EQ(parse({"--version=2"}).exit_code, 2);
+}
+
+TEST(Options, HelpIsTheReadmesUsageBlock) {
+    std::ifstream in(SELKORA_SOURCE_DIR "/README.md");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string readme = ss.str();
+    const std::string begin = "<!-- selkora --help begins -->\n```\n", end = "```\n<!-- selkora --help ends -->";
+    const size_t at = readme.find(begin), stop = readme.find(end);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_NE(stop, std::string::npos);
+    EXPECT_EQ(help_text(), readme.substr(at + begin.size(), stop - at - begin.size()));
+    // Every option the parser takes is in it.
+    for (const char* o : {"--size", "--data-dir", "--log", "--assets", "--headless", "--replay", "--record",
+                          "--print-store", "--demo", "--version", "--help"})
+        EXPECT_NE(help_text().find(std::string("  ") + o + " "), std::string::npos) << o;
+}
+
+// With no usable XDG_DATA_HOME the saves go to ~/.local/share, as the XDG
+// rules say, and never to "/Selkora".
+TEST(Options, AnEmptyOrRelativeXdgDataHomeFallsBackToTheHomeFolder) {
+    const fs::path home = fs::temp_directory_path() / ("selkora-home-" + std::to_string(::getpid()));
+    fs::create_directories(home);
+    auto keep = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::make_pair(v != nullptr, std::string(v ? v : ""));
+    };
+    const auto old_home = keep("HOME"), old_xdg = keep("XDG_DATA_HOME");
+    setenv("HOME", home.c_str(), 1);
+    for (const char* xdg : {"", "relative/place"}) {
+        SCOPED_TRACE(std::string("XDG_DATA_HOME=") + xdg);
+        setenv("XDG_DATA_HOME", xdg, 1);
+        const Parsed r = parse({});
+        ASSERT_TRUE(r.go_on);
+        EXPECT_EQ(r.opt.data_dir, (home / ".local/share/Selkora/selkora").string());
+    }
+    auto restore = [](const char* name, const std::pair<bool, std::string>& v) {
+        if (v.first) setenv(name, v.second.c_str(), 1);
+        else unsetenv(name);
+    };
+    restore("HOME", old_home);
+    restore("XDG_DATA_HOME", old_xdg);
+    fs::remove_all(home);
 }
 
 TEST(Options, DefaultsAreTheDesignSizeTheBuildsAssetsAndTheUsersDataFolder) {

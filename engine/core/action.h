@@ -23,7 +23,6 @@ public:
     bool done() const { return done_; }
     // Stopped before its end (stop_all_actions): the node stays as the stop finds it.
     virtual void stop() { done_ = true; }
-    void mark_stopped() { stop(); }
 
 protected:
     Node* target_ = nullptr;

@@ -99,6 +99,12 @@ void Director::queue_touch(TouchPhase phase, int id, Vec2 at) { events_.push_bac
 
 void Director::step_frame() {
     if (!animating_) return;
+    advance();
+    if (renderer_) draw();
+}
+
+void Director::advance() {
+    if (!animating_) return;
     apply_pending();
     // 1. input
     while (!events_.empty()) {
@@ -129,8 +135,6 @@ void Director::step_frame() {
     apply_pending();
     ++frames_;
     time_ += dt;
-    // 6. draw
-    if (renderer_) draw();
 }
 
 void Director::step_timers(Node* scene, double dt) {

@@ -10,6 +10,8 @@
 //   4. run its due one-shot timers in the order they were asked for,
 //   5. apply the scene switches asked for in 1-4 (replace, push, pop, in the order asked),
 //   6. draw (when there is a renderer).
+// step_frame() is all six; a platform's loop calls advance() (1-5) as often as
+// time asks and then draw() once, as only the last of those frames is seen.
 // A switch asked for between frames (the first scene, a test) is applied
 // before step 1. Until step 5 the old scene stays the running one: the rest of
 // a handler, later events and timers of the same frame still run on it.
@@ -56,6 +58,7 @@ public:
 
     void queue_touch(TouchPhase phase, int id, Vec2 location);
     void step_frame();
+    void advance();
     void draw();
     uint64_t frames() const { return frames_; }
     double time() const { return time_; }

@@ -101,7 +101,8 @@ uint32_t crc_of(const std::string& bytes, size_t n) {
         crc32(0L, reinterpret_cast<const Bytef*>(bytes.data()), static_cast<uInt>(n)));
 }
 
-std::string folder_of(const std::string& path) {
+// The folder to open for syncing the entry `path`.
+std::string parent_folder(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
@@ -263,7 +264,7 @@ bool FileStore::flush() {
     if (::rename(tmp.c_str(), path_.c_str()) != 0) return fail("rename", errno, true);
     if (after_flush_) after_flush_();
     // The rename is only durable once the folder itself is synced.
-    int dfd = ::open(folder_of(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int dfd = ::open(parent_folder(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0 || ::fsync(dfd) != 0) {
         int saved = errno;
         if (dfd >= 0) ::close(dfd);

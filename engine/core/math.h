@@ -7,6 +7,9 @@
 
 namespace eng {
 
+constexpr double kPi = 3.14159265358979323846;
+inline float radians(float deg) { return deg * float(kPi) / 180.0f; }
+
 struct Vec2 {
     float x = 0, y = 0;
     constexpr Vec2() = default;

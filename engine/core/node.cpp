@@ -17,7 +17,6 @@ uint64_t next_timer_seq() {
     static uint64_t n = 0;
     return ++n;
 }
-constexpr float kPi = 3.14159265358979323846f;
 }  // namespace
 
 Node::Node() : alive_(std::make_shared<bool>(true)) {}
@@ -69,7 +68,7 @@ const std::vector<Node*>& Node::sorted_children() {
 }
 
 Affine Node::node_to_parent() const {
-    float rad = -rotation_ * kPi / 180.0f;  // clockwise on screen with y up
+    float rad = radians(-rotation_);  // clockwise on screen with y up
     float cs = std::cos(rad), sn = std::sin(rad);
     Affine t;
     t.a = cs * scale_x_;

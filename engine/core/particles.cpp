@@ -16,8 +16,6 @@
 namespace eng {
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-float radians(float deg) { return deg * kPi / 180.0f; }
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 float clamp01(float v) { return v > 0 ? (v < 1 ? v : 1) : 0; }
 
@@ -197,9 +195,10 @@ std::string base_name(const std::string& p) {
     return s == std::string::npos ? p : p.substr(s + 1);
 }
 
-std::string folder_of(const std::string& p) {
-    size_t s = p.find_last_of('/');
-    return s == std::string::npos ? std::string() : p.substr(0, s + 1);
+// The name of `name` in the folder that holds `file` (a plain name stays one).
+std::string next_to(const std::string& file, const std::string& name) {
+    size_t s = file.find_last_of('/');
+    return s == std::string::npos ? name : file.substr(0, s + 1) + name;
 }
 
 uint64_t name_hash(const std::string& s) {
@@ -336,7 +335,7 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) 
         if (Renderer* r = d.renderer()) ps->embedded_ = r->create_texture(image.width, image.height, image.rgba.data());
         else ps->pending_image_ = std::move(image);
     } else if (!cfg.texture_file.empty()) {
-        ps->picture_ = d.textures().get(folder_of(file) + cfg.texture_file);
+        ps->picture_ = d.textures().get(next_to(file, cfg.texture_file));
     }
     return ps;
 }

@@ -13,9 +13,10 @@
 //  4. A place for the store: FileStore (store.h) is plain POSIX and needs
 //     only a writable folder; the browser realisation mounts one and syncs it.
 //  5. The frame loop: read input, turn it into Touch events for the
-//     Director, step the Director by 1/60 s as often as time asks, draw once,
-//     present. A platform that goes to the background cancels held touches
-//     and pauses audio before it stops stepping.
+//     Director, advance the Director by 1/60 s as often as time asks, draw
+//     once, present (platform/frame_loop.h). A platform that goes to the
+//     background cancels held touches, tells the Application and flushes the
+//     store before it stops stepping (platform/background.h).
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -27,8 +27,6 @@ public:
     // Sends queued drawing to its targets now.
     void render_now();
 
-    int pixel_width() const { return w_; }
-    int pixel_height() const { return h_; }
     Texture* texture() const { return canvas_.get(); }
 
 private:

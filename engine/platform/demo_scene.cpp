@@ -15,7 +15,6 @@
 namespace eng::platform {
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 
 // ------------------------------------------------------------ pictures drawn in code
 
@@ -73,7 +72,7 @@ Pixels star(int size) {
     const float c = size / 2.0f, outer = c * 0.98f, inner = c * 0.42f;
     std::vector<Vec2> poly;
     for (int i = 0; i < 10; ++i) {
-        float ang = kPi / 2 + i * kPi / 5;
+        float ang = float(kPi) / 2 + i * float(kPi) / 5;
         float rr = i % 2 ? inner : outer;
         poly.push_back({c + rr * std::cos(ang), c - rr * std::sin(ang)});
     }

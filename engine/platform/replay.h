@@ -1,8 +1,7 @@
 #pragma once
 // Replay scripts: what a headless run plays, and what a window run records.
-// One command a line, '#' starts a comment:
-//   wait S | frames N | down X Y [ID] | move X Y [ID] | up X Y [ID] | cancel X Y [ID]
-//   background | foreground | screenshot FILE
+// The format is written once, in README.md's usage block, which is also what
+// `selkora --help` prints.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -39,7 +38,6 @@ class ReplayRecorder {
 public:
     ~ReplayRecorder();
     bool open(const std::string& path, std::string& error);
-    bool is_open() const { return f_ != nullptr; }
     // A frame was stepped; frames between events are written as one "frames N".
     void frame() { ++pending_frames_; }
     void touch(TouchPhase phase, int id, Vec2 at);

@@ -19,6 +19,7 @@ namespace eng::platform {
 
 class SdlRenderer;
 struct SdlVert;
+enum class DrawMode : int;
 
 class SdlTexture : public Texture {
 public:
@@ -62,11 +63,6 @@ public:
     // What the screen shows now, as a PNG file.
     bool save_png(const std::string& path, std::string& error);
     void present();
-    // Off: drawing into the screen is skipped (canvases are still drawn). A headless
-    // replay redraws the whole screen every frame, but only the frames a screenshot
-    // reads are ever seen.
-    void set_screen_drawing(bool on) { screen_drawing_ = on; }
-    bool screen_drawing() const { return screen_drawing_; }
     // The SDL render driver in use ("software", "opengl", ...).
     std::string driver_name() const;
     bool software() const;
@@ -79,10 +75,18 @@ private:
     std::shared_ptr<Texture> texture_from(SDL_Surface* s);
     float target_height() const;
     struct Batch;  // scratch geometry, reused between draws
+    void map_vertices(Batch& b, const Vertex* v, int nv, DrawMode mode) const;
+    int sdl_blend(DrawMode mode) const;  // an SDL_BlendMode
+    void flush_batch(Batch& b, SDL_Texture* t);
+
+    // The software renderer's own paths (sdl_software.cpp).
+    std::shared_ptr<Texture> software_texture(SDL_Surface* s);
+    static void measure_visible(SdlTexture& st, SDL_Surface* converted);
+    static bool software_copies(const SdlTexture* st, DrawMode mode, const Vertex* v, int nv);
+    void software_triangles(Batch& b, const SdlTexture* st, DrawMode mode, const int* idx, int ni);
     bool software_quad(Batch& b, int a, int bi, int c, int d, bool textured, bool erase);
     void software_triangle(Batch& b, const SdlVert& a, const SdlVert& c1, const SdlVert& c2,
                            bool textured, int depth);
-    void flush_batch(Batch& b, SDL_Texture* t);
 
     SDL_Renderer* renderer_;
     SDL_Surface* surface_;  // headless only
@@ -91,7 +95,6 @@ private:
     std::set<SdlTexture*> live_;
     int premultiplied_mode_ = 0;  // SDL_BlendMode, or 0 when the renderer has none
     bool software_ = false;
-    bool screen_drawing_ = true;
     std::unique_ptr<Batch> batch_;
 };
 

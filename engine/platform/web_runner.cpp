@@ -55,6 +55,10 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent*, void* arg) {
 
 }  // namespace
 
+void note_frame_drawn() {
+    EM_ASM({ Module.selkoraFramesDrawn = (Module.selkoraFramesDrawn || 0) + 1; });
+}
+
 void run_in_browser(Director& director, std::function<bool()> pass, std::function<void()> pump_events) {
     // Lives as long as the page; the runner's own locals stay valid too, since
     // the browser loop below never unwinds the stack.

@@ -42,10 +42,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/math.h"
+
 namespace {
 
+using eng::kPi;
+
 constexpr int kRate = 44100;
-constexpr double kPi = 3.14159265358979323846;
 constexpr double kPeakCeilingDb = -1.0;
 
 [[noreturn]] void die(const std::string& where, const std::string& what) {
