@@ -44,7 +44,7 @@ public:
     MonkeyRun play(const eng::platform::Replay& script, int segment_line) {
         selkora::reset_globals();
         selkora::set_host(std::make_unique<selkora::RecordingHost>());
-        h_.director().textures().set_root(SELKORA_DEFAULT_ASSET_DIR);
+        h_.director().textures().set_root(SELKORA_ASSET_DIR);
         app_.did_finish_launching();
         h_.director().apply_pending();
 
