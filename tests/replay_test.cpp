@@ -210,6 +210,41 @@ TEST(ReplayScript, MalformedLinesNameTheirLineAndGiveNothing) {
     }
 }
 
+TEST(ReplayScript, RefusesWhatCannotBePlayedAndSaysWhy) {
+    struct Case {
+        std::string text;
+        int line;
+        const char* why;
+    };
+    const std::string bound = std::to_string(kMaxReplayFrames);
+    const std::vector<Case> cases = {
+        {std::string("frames 5\0junk\n", 14), 1, "a NUL byte inside the line"},
+        {std::string("down 1 2\0\n", 10), 1, "a NUL byte inside the line"},
+        {"down 1e308 2\n", 1, "'1e308' is too large for a float"},
+        {"move 1 -1e39 4\n", 1, "'-1e39' is too large for a float"},
+        {"wait 1e-320\n", 1, "'1e-320' is too close to 0"},
+        {"up 1e-40 0\n", 1, "too close to 0"},
+        {"frames " + std::to_string(kMaxReplayFrames + 1) + "\n", 1, "more than"},
+        {"wait 3600.1\n", 1, "longer than"},
+        {"frames " + bound + "\nframes 1\n", 2, "the script plays more than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Replay out;
+        std::string err;
+        EXPECT_FALSE(parse_replay(c.text, out, err));
+        EXPECT_EQ(err.rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.why), std::string::npos) << err;
+        EXPECT_EQ(err.find('\0'), std::string::npos) << "the NUL is not echoed";
+    }
+    // The bounds themselves are fine.
+    Replay r;
+    std::string err;
+    EXPECT_TRUE(parse_replay("frames " + bound + "\n", r, err)) << err;
+    EXPECT_TRUE(parse_replay("down 3.4e38 -3.4e38\nwait 0\nwait 3600\n", r, err)) << err;
+    EXPECT_TRUE(parse_replay("wait 3600\n", r, err)) << err;
+}
+
 TEST(ReplayScript, CommandsAndWholeFrameWaits) {
     Replay r;
     std::string err;
@@ -388,6 +423,38 @@ TEST_F(Runs, HeadlessMalformedScriptPlaysNothingAndExitsTwo) {
     EXPECT_NE(err.find("line 3"), std::string::npos) << err;
     EXPECT_TRUE(app.calls.empty());
     EXPECT_FALSE(fs::exists(dir / "data" / "selkora.store"));
+}
+
+TEST_F(Runs, HeadlessReplayThatIsNotAFileExitsTwo) {
+    fs::create_directories(dir / "script.d");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {(dir / "script.d").string(), "it is a folder"},
+        {"/dev/zero", "not a regular file"},
+        {(dir / "none.replay").string(), "No such file"},
+    };
+    for (auto& [path, why] : cases) {
+        SCOPED_TRACE(path);
+        opt.replay = path;
+        NotingApp app;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(app, opt), 2);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(why), std::string::npos) << err;
+        EXPECT_TRUE(app.calls.empty());
+    }
+}
+
+TEST_F(Runs, HeadlessReplayWhoseSavesFailedExitsOne) {
+    // The data folder's place is taken by a file: no save can succeed.
+    write_file(dir / "data", "not a folder");
+    write_file(dir / "play.replay", "frames 2\nbackground\nforeground\nframes 1\n");
+    opt.replay = (dir / "play.replay").string();
+    NotingApp app;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(app, opt), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("saves failed"), std::string::npos) << err;
+    EXPECT_EQ(app.calls.front(), "launch") << "the game still ran";
 }
 
 TEST_F(Runs, HeadlessWithoutAScriptRunsTheLaunchAndOneFrame) {

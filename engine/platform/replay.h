@@ -1,7 +1,10 @@
 #pragma once
 // Replay scripts: what a headless run plays, and what a window run records.
 // The format is written once, in README.md's usage block, which is also what
-// `selkora --help` prints.
+// `selkora --help` prints. A script plays at most kMaxReplayFrames frames in
+// all (one hour at 60 frames a second): more is a typo, not a test. The file
+// is read through the file service (a regular file of at most kMaxReplayBytes,
+// file_read.h).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +13,8 @@
 #include "engine/core/touch.h"
 
 namespace eng::platform {
+
+constexpr long kMaxReplayFrames = 60L * 60 * 60;
 
 struct ReplayCommand {
     enum class Kind { Frames, Touch, Background, Foreground, Screenshot };
