@@ -3,6 +3,7 @@
 // assets for picture sizes, and helpers to find the running screen.
 #include <gtest/gtest.h>
 
+#include "game/menus/Level_screen.h"
 #include "game/shell/bridge.h"
 #include "game/shell/globals.h"
 #include "harness.h"
@@ -32,6 +33,15 @@ protected:
     T* open() {
         harness.director().replace_scene(T::create_scene());
         harness.director().apply_pending();
+        return screen<T>();
+    }
+    // Level n opened from the level select as the next level to play.
+    template <class T>
+    T* open_as_next_level(int n) {
+        Current_Level_Int = n;
+        Level = n - 1;
+        auto* ls = open<Level_screen>();
+        tap(ls->Badge[n - 1]);
         return screen<T>();
     }
     // Centre of a node's box.

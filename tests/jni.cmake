@@ -1,6 +1,10 @@
 # The JNI host bridge, tested against a real JVM with small Java host classes.
-find_package(JNI REQUIRED)
-find_package(Java REQUIRED COMPONENTS Development)
+find_package(JNI)
+find_package(Java COMPONENTS Development)
+if(NOT JNI_FOUND OR NOT Java_Development_FOUND)
+  message(FATAL_ERROR "The tests need a JDK (tools/install-deps test); "
+                      "configure with -DSELKORA_TESTS=OFF to build only the game.")
+endif()
 
 set(java_src ${CMAKE_CURRENT_SOURCE_DIR}/java/org/selkora/test)
 set(java_out ${CMAKE_CURRENT_BINARY_DIR}/java)

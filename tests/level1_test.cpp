@@ -41,6 +41,22 @@ protected:
         if (n > 4) { use_tool(l, 4); harness.seconds(6.7); }
         ASSERT_EQ(l->Tool_step, n);
     }
+    // From tool n open to the level select, with level 1 saved.
+    void finish_from(Phase_1* l, int n) {
+        const double waits[6] = {0, 6.1, 1.1, 4.1, 6.7, 5.2};
+        for (int k = n; k <= 5; ++k) {
+            ASSERT_EQ(l->Tool_step, k);
+            use_tool(l, k);
+            harness.seconds(waits[k]);
+            if (k == 2) {
+                tap_drops(l, 5);
+                harness.seconds(1.1);
+            }
+        }
+        EXPECT_NE(screen<Level_screen>(), nullptr);
+        EXPECT_EQ(harness.director().store().get_int("Get_Level"), 1);
+        EXPECT_EQ(harness.director().store().get_int("Get_Current_Level"), 2);
+    }
 };
 
 TEST_F(Level1, PlaysThroughByTouchesAndSavesProgress) {
@@ -214,6 +230,49 @@ TEST_F(Level1, AMutedLevelIsSilent) {
     EXPECT_TRUE(harness.audio().effects.empty());
     EXPECT_TRUE(harness.audio().music.empty()) << "muted levels don't start the music";
     EXPECT_EQ(Current_Level_Int, 2);
+}
+
+
+// ---------------------------------------------------------------- a child's gestures
+
+class Level1Tool : public Level1, public ::testing::WithParamInterface<int> {};
+
+// The window takes the touch away mid-drag: the tool goes back as after a
+// release off target, and the next touch anywhere carries nothing.
+TEST_P(Level1Tool, ACancelledDragGoesBackAndTheLevelStillFinishes) {
+    const int n = GetParam();
+    Phase_1* l = open_as_next_level<Phase_1>(1);
+    ASSERT_NE(l, nullptr);
+    play_until(l, n);
+    eng::Sprite* carried[6] = {nullptr, l->Use_Tool_1, l->Tool_2, l->Tool_3, l->Tool_4, l->Use_Tool_5};
+    eng::Vec2 from = centre(tool(l, n));
+    harness.down(from.x, from.y);
+    harness.move(from.x + 10, from.y + 150);
+    harness.cancel(from.x + 10, from.y + 150);
+    EXPECT_FALSE(l->Drag_1 || l->Drag_2 || l->Drag_3 || l->Drag_4 || l->Drag_5);
+    EXPECT_TRUE(tool(l, n)->visible());
+    const eng::Vec2 rest = carried[n]->position();
+    harness.drag({700, 500}, drop_point(l, n));
+    EXPECT_EQ(carried[n]->position(), rest) << "the next touch carried the tool";
+    EXPECT_EQ(l->Tool_step, n);
+    finish_from(l, n);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, Level1Tool, ::testing::Range(1, 6));
+
+// Tool 2 answers until its drops are down: a second drop makes no second set of drops.
+TEST_F(Level1, TheDropsToolDroppedTwiceMakesOneSetOfDrops) {
+    Phase_1* l = open_as_next_level<Phase_1>(1);
+    ASSERT_NE(l, nullptr);
+    play_until(l, 2);
+    use_tool(l, 2);
+    eng::Sprite* drops = l->Drops;
+    harness.drag(centre(l->Tool_2), drop_point(l, 2));
+    EXPECT_EQ(l->Drops, drops);
+    harness.seconds(1.1);
+    tap_drops(l, 5);
+    harness.seconds(1.1);
+    finish_from(l, 3);
 }
 
 }  // namespace

@@ -53,6 +53,30 @@ protected:
         }
         ASSERT_EQ(l->Tool_step, n);
     }
+    // From step n open (its tool not yet used) to the level select. Tool n may
+    // already be on its target: then only what follows is played.
+    void play_rest(Phase_2* l, int n) {
+        auto in_level = [&] { return screen<Phase_2>() == l || screen<selkora::Scan_popup>() != nullptr; };
+        for (int k = n; k <= 5 && in_level(); ++k) {
+            if (l->Tool_step != k) harness.seconds(8);  // the step's effect and popup
+            if (auto* p = screen<selkora::Scan_popup>()) {
+                tap(p->Back_button);
+                harness.seconds(0.2);
+                continue;
+            }
+            if (screen<Phase_2>() != l) break;
+            if (l->Tool_step == k) {
+                use_tool(l, k);
+                if (k == 4) for (int i = 0; i < 5; ++i) tap(l->Drops);
+                harness.seconds(k == 3 ? 6.1 : k == 5 ? 0.6 : 5.3);
+            }
+            if (auto* p = screen<selkora::Scan_popup>()) {
+                tap(p->Back_button);
+                harness.seconds(0.2);
+            }
+        }
+        EXPECT_NE(screen<Level_screen>(), nullptr) << "level 2 did not finish";
+    }
 };
 
 TEST_F(Level2, PlaysThroughBothPopupsAndSavesProgress) {
@@ -239,6 +263,118 @@ TEST_F(Popups, NoPunchWithinOnePointOfTheOrigin) {
         EXPECT_TRUE(p->is_scheduled("_back_image"));
         harness.up(2, 2);
     }
+}
+
+// ---------------------------------------------------------------- a child's gestures
+
+// A double tap on a popup's back button: the second tap, a few frames after
+// the first, lands where level 2's home button lies under the back button.
+struct BackDoubleTap {
+    int tool;            // whose popup is closed by a double tap
+    int frames_between;  // from the first tap's lift to the second tap
+};
+class Level2BackDoubleTap : public Level2, public ::testing::WithParamInterface<BackDoubleTap> {};
+
+TEST_P(Level2BackDoubleTap, NeverReachesTheLevelBelowAndProgressIsSaved) {
+    const BackDoubleTap c = GetParam();
+    Phase_2* l = open_as_next_level<Phase_2>(2);
+    ASSERT_NE(l, nullptr);
+    play_until(l, c.tool);
+    use_tool(l, c.tool);
+    harness.seconds(c.tool == 3 ? 6.1 : 0.6);
+    auto* p = screen<selkora::Scan_popup>();
+    ASSERT_NE(p, nullptr);
+    eng::Vec2 back = centre(p->Back_button);
+    harness.tap(back.x, back.y);
+    harness.frames(c.frames_between);
+    harness.tap(back.x, back.y);
+    if (c.tool == 3) {
+        EXPECT_EQ(screen<Phase_2>(), l) << "the second tap left the level";
+        harness.seconds(0.2);
+        EXPECT_EQ(l->Tool_step, 4);
+        play_rest(l, 4);
+    } else {
+        harness.seconds(0.2);
+    }
+    EXPECT_NE(screen<Level_screen>(), nullptr);
+    EXPECT_EQ(harness.director().store().get_int("Get_Level"), 2) << "level 2's progress was lost";
+    EXPECT_EQ(harness.director().store().get_int("Get_Current_Level"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Popups, Level2BackDoubleTap,
+                         ::testing::Values(BackDoubleTap{3, 0}, BackDoubleTap{3, 4}, BackDoubleTap{5, 0},
+                                           BackDoubleTap{5, 4}),
+                         [](const auto& info) {
+                             return "Tool" + std::to_string(info.param.tool) + "After" +
+                                    std::to_string(info.param.frames_between) + "Frames";
+                         });
+
+class Level2Tool : public Level2, public ::testing::WithParamInterface<int> {};
+
+// During a tool's completion window the tool can be touched again: a second
+// drop, or a wiggle where it lies, must not play its effect again.
+TEST_P(Level2Tool, ASecondDropDuringTheStepsWindowPlaysNothingAgain) {
+    const int n = GetParam();
+    Phase_2* l = open_as_next_level<Phase_2>(2);
+    ASSERT_NE(l, nullptr);
+    play_until(l, n);
+    use_tool(l, n);
+    auto made = [&](int k) -> eng::Node* {
+        eng::Node* m[6] = {nullptr, l->Heart, l->Monitor, l->Injection_2, l->Drops, l->Use_Tool_5};
+        return m[k];
+    };
+    eng::Node* first = made(n);
+    harness.drag(centre(l->tool(n)), drop_point(l, n));
+    harness.drag(drop_point(l, n), drop_point(l, n) + eng::Vec2{3, -2});
+    EXPECT_EQ(made(n), first) << "the drop's effect was made twice";
+    EXPECT_FALSE(l->drag(n));
+    if (n == 5) harness.seconds(0.6);
+    play_rest(l, n);
+    EXPECT_EQ(harness.count_logged("Tool 1 Done"), 1);
+    EXPECT_EQ(harness.count_logged("Into a Move Injecetion"), 1);
+    EXPECT_EQ(harness.director().store().get_int("Get_Level"), 2);
+    EXPECT_EQ(harness.director().store().get_int("Get_Current_Level"), 3);
+}
+
+// A touch taken away by the window (a call, the notification shade) ends
+// without its action: the tool goes back, and the next touch carries nothing.
+TEST_P(Level2Tool, ACancelledDragPutsTheToolBackAndTheLevelGoesOn) {
+    const int n = GetParam();
+    Phase_2* l = open_as_next_level<Phase_2>(2);
+    ASSERT_NE(l, nullptr);
+    play_until(l, n);
+    eng::Vec2 from = centre(l->tool(n));
+    harness.down(from.x, from.y);
+    harness.move(from.x + 20, from.y + 40);
+    harness.cancel(from.x + 20, from.y + 40);
+    EXPECT_FALSE(l->drag(n));
+    EXPECT_TRUE(l->tool(n)->visible());
+    EXPECT_FALSE(l->use_tool(n)->visible());
+    harness.drag({700, 600}, drop_point(l, n));
+    EXPECT_EQ(l->Tool_step, n) << "a later touch carried the tool onto its target";
+    play_rest(l, n);
+    EXPECT_EQ(harness.director().store().get_int("Get_Level"), 2);
+    EXPECT_EQ(harness.director().store().get_int("Get_Current_Level"), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, Level2Tool, ::testing::Range(1, 6));
+
+
+// A scan taken away stops: a later touch elsewhere does not move the frame.
+TEST_F(Popups, ACancelledScanLeavesTheFrameWhereItIs) {
+    harness.run_scene(Baby_Popup::create_scene());
+    auto* p = screen<selkora::Scan_popup>();
+    ASSERT_NE(p, nullptr);
+    eng::Vec2 c = centre(p->Scan_frame);
+    harness.down(c.x, c.y);
+    harness.move(c.x + 10, c.y + 10);
+    harness.cancel(c.x + 10, c.y + 10);
+    EXPECT_FALSE(p->Scan_on);
+    const eng::Vec2 at = p->Scan_frame->position();
+    harness.down(10, 10);
+    harness.move(30, 30);
+    harness.up(30, 30);
+    EXPECT_EQ(p->Scan_frame->position(), at);
 }
 
 }  // namespace

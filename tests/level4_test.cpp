@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game/levels/Phase_4.h"
 #include "game/menus/Level_screen.h"
 #include "game_fixture.h"
@@ -102,6 +104,87 @@ TEST_F(Level4, ReleasedToolsGoBackAndOtherToolsAreDead) {
     EXPECT_EQ(l->Tool_1->position(), l->dp(97, 144));
     EXPECT_EQ(l->Hand_hint_1->opacity(), 0);
     EXPECT_EQ(l->Tool_step, 1);
+}
+
+
+// ---------------------------------------------------------------- a child's gestures
+
+class Level4Child : public Level4 {
+protected:
+    void finish(Phase_4* l) {
+        ASSERT_EQ(l->Tool_step, 8);
+        use(l->Tool_5, 383, 368, {0, 30});
+        harness.seconds(6.1);
+        EXPECT_NE(screen<Level_screen>(), nullptr);
+        EXPECT_EQ(harness.director().store().get_int("Get_Level"), 4);
+        EXPECT_EQ(harness.director().store().get_int("Get_Current_Level"), 5);
+    }
+};
+
+// After touching the comb the hint hand reaches its point, not beyond it.
+TEST_F(Level4Child, TheCombsHintReachesItsPoint) {
+    Phase_4* l = open_as_next_level<Phase_4>(4);
+    ASSERT_NE(l, nullptr);
+    play_until(l, 7);
+    eng::Vec2 c = centre(l->Tool_4);
+    harness.down(c.x, c.y);
+    eng::Vec2 farthest = l->Hand_hint_1->position();  // the round goes up from the tray
+    for (int f = 0; f < 60; ++f) {
+        harness.frames(1);
+        if (l->Hand_hint_1->position().y > farthest.y) farthest = l->Hand_hint_1->position();
+    }
+    harness.up(c.x, c.y);
+    // Within one frame's step (about 14 points) of the hint point; two added loops reached y 796.
+    EXPECT_NEAR(farthest.y, l->dp(379, 728).y, 15);
+    use(l->Tool_4, 377, 732, {0, 30});
+    harness.seconds(6.1);
+    finish(l);
+}
+
+// The star tool ends each foam step back at its tray size.
+TEST_F(Level4Child, TheStarToolGoesBackToItsTraySize) {
+    Phase_4* l = open_as_next_level<Phase_4>(4);
+    ASSERT_NE(l, nullptr);
+    for (int step : {4, 5, 6}) {
+        play_until(l, step);
+        EXPECT_FLOAT_EQ(l->Tool_2->scale_x(), l->sx) << "after step " << step - 1;
+        EXPECT_FLOAT_EQ(l->Tool_2->scale_y(), l->sy);
+    }
+}
+
+// Cancelled drags leave no tool held in any step; step 8 done a second time
+// (after its stick went back) plays its effects once.
+TEST_F(Level4Child, CancelledDragsLeaveNothingHeldAndStepEightPlaysOnce) {
+    Phase_4* l = open_as_next_level<Phase_4>(4);
+    ASSERT_NE(l, nullptr);
+    eng::Sprite* tools[9] = {nullptr,   l->Tool_1, l->Tool_1, l->Tool_2, l->Tool_2,
+                             l->Tool_2, l->Tool_3, l->Tool_4, l->Tool_5};
+    const eng::Vec2 trays[9] = {{}, {97, 144}, {97, 144}, {214, 97}, {214, 97}, {214, 97}, {359, 78}, {521, 74}, {678, 93}};
+    for (int step = 1; step <= 8; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        play_until(l, step);
+        eng::Vec2 from = centre(tools[step]);
+        harness.down(from.x, from.y);
+        harness.move(from.x + 5, from.y + 100);
+        harness.cancel(from.x + 5, from.y + 100);
+        EXPECT_FALSE(l->drag(step));
+        EXPECT_TRUE(tools[step]->visible());
+        EXPECT_FALSE(l->Towel->visible());
+        EXPECT_FALSE(l->Stick->visible());
+        EXPECT_EQ(tools[step]->position(), l->dp(trays[step].x, trays[step].y));
+        harness.drag({700, 500}, {600, 400});
+        EXPECT_EQ(l->Tool_step, step);
+    }
+    harness.audio().clear();
+    use(l->Tool_5, 383, 368, {0, 30});
+    harness.seconds(2.5);
+    use(l->Tool_5, 383, 368, {0, 30});
+    EXPECT_FALSE(l->Stick->visible()) << "the stick came back";
+    harness.seconds(6.1);
+    EXPECT_EQ(std::count(harness.audio().effects.begin(), harness.audio().effects.end(), "Dress.mp3"), 1);
+    EXPECT_NE(screen<Level_screen>(), nullptr);
+    EXPECT_EQ(harness.director().store().get_int("Get_Level"), 4);
+    EXPECT_EQ(harness.director().store().get_int("Get_Current_Level"), 5);
 }
 
 }  // namespace

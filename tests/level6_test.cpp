@@ -75,4 +75,37 @@ TEST_F(Level6, APanelButtonPlaysTheTapTwice) {
     EXPECT_FALSE(l->Panel_touch_1) << "cleared when the touch ends";
 }
 
+
+// ---------------------------------------------------------------- a child's gestures
+
+// With every panel closed, the items are boxes with no area: one tap where
+// three panels' items lie changes nothing.
+TEST_F(Level6, ATapWhereClosedPanelsLieChangesNothing) {
+    auto* l = open<Phase_6>();
+    harness.audio().clear();
+    for (eng::Vec2 p : {eng::Vec2{350, 110}, eng::Vec2{230, 110}, eng::Vec2{90, 110}}) harness.tap(p.x, p.y);
+    EXPECT_EQ(l->Mom_hair->image(), "Phase6_Mom_hair.png");
+    EXPECT_EQ(l->Baby_dress->image(), "Default_baby_dress.png");
+    EXPECT_EQ(l->Baby_toy->image(), "Baby_default_toy.png");
+    EXPECT_EQ(l->Mom_dress->image(), "Use_dressup_1.png");
+    EXPECT_TRUE(harness.audio().effects.empty());
+}
+
+// A panel touch taken away leaves no flag: the next panel button opens its
+// own panel alone, with its own two taps.
+TEST_F(Level6, ACancelledPanelTouchLeavesNoFlagBehind) {
+    auto* l = open<Phase_6>();
+    eng::Vec2 c = centre(l->Mom_dress_btn);
+    harness.down(c.x, c.y);
+    harness.cancel(c.x, c.y);
+    EXPECT_FALSE(l->Panel_touch_1 || l->Panel_touch_2 || l->Panel_touch_3 || l->Panel_touch_4);
+    harness.seconds(1.1);
+    harness.audio().clear();
+    tap(l->Mom_hair_btn);
+    EXPECT_EQ(harness.audio().effects, (std::vector<std::string>{"Button.mp3", "Button.mp3"}));
+    harness.seconds(1.1);
+    for (eng::Sprite* s : l->Mom_hair_items) EXPECT_FLOAT_EQ(s->scale_x(), l->sx);
+    for (eng::Sprite* s : l->Mom_dress_items) EXPECT_FLOAT_EQ(s->scale_x(), 0) << "the cancelled panel opened too";
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,7 @@ struct Parsed {
     int exit_code;
     Options opt;
     std::string err;
+    std::string out;
 };
 
 Parsed parse(std::vector<std::string> args) {
@@ -54,7 +56,7 @@ Parsed parse(std::vector<std::string> args) {
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     p.go_on = parse_options(int(argv.size()), argv.data(), p.opt, p.exit_code);
-    testing::internal::GetCapturedStdout();
+    p.out = testing::internal::GetCapturedStdout();
     p.err = testing::internal::GetCapturedStderr();
     return p;
 }
@@ -118,6 +120,57 @@ TEST(Options, EveryOptionIsTakenAndHelpExitsZero) {
     EXPECT_TRUE(play.opt.headless);
 }
 
+TEST(Options, VersionPrintsTheProjectsVersionAndExitsZero) {
+    const Parsed r = parse({"--version"});
+    EXPECT_FALSE(r.go_on);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, std::string("selkora ") + version() + "\n");
+    EXPECT_EQ(parse({"--version=2"}).exit_code, 2);
+}
+
+TEST(Options, HelpIsTheReadmesUsageBlock) {
+    std::ifstream in(SELKORA_SOURCE_DIR "/README.md");
+    std::stringstream ss;
+    ss << in.rdbuf();
+    const std::string readme = ss.str();
+    const std::string begin = "<!-- selkora --help begins -->\n```\n", end = "```\n<!-- selkora --help ends -->";
+    const size_t at = readme.find(begin), stop = readme.find(end);
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_NE(stop, std::string::npos);
+    EXPECT_EQ(help_text(), readme.substr(at + begin.size(), stop - at - begin.size()));
+    // Every option the parser takes is in it.
+    for (const char* o : {"--size", "--data-dir", "--log", "--assets", "--headless", "--replay", "--record",
+                          "--print-store", "--demo", "--version", "--help"})
+        EXPECT_NE(help_text().find(std::string("  ") + o + " "), std::string::npos) << o;
+}
+
+// With no usable XDG_DATA_HOME the saves go to ~/.local/share, as the XDG
+// rules say, and never to "/Selkora".
+TEST(Options, AnEmptyOrRelativeXdgDataHomeFallsBackToTheHomeFolder) {
+    const fs::path home = fs::temp_directory_path() / ("selkora-home-" + std::to_string(::getpid()));
+    fs::create_directories(home);
+    auto keep = [](const char* name) {
+        const char* v = std::getenv(name);
+        return std::make_pair(v != nullptr, std::string(v ? v : ""));
+    };
+    const auto old_home = keep("HOME"), old_xdg = keep("XDG_DATA_HOME");
+    setenv("HOME", home.c_str(), 1);
+    for (const char* xdg : {"", "relative/place"}) {
+        SCOPED_TRACE(std::string("XDG_DATA_HOME=") + xdg);
+        setenv("XDG_DATA_HOME", xdg, 1);
+        const Parsed r = parse({});
+        ASSERT_TRUE(r.go_on);
+        EXPECT_EQ(r.opt.data_dir, (home / ".local/share/Selkora/selkora").string());
+    }
+    auto restore = [](const char* name, const std::pair<bool, std::string>& v) {
+        if (v.first) setenv(name, v.second.c_str(), 1);
+        else unsetenv(name);
+    };
+    restore("HOME", old_home);
+    restore("XDG_DATA_HOME", old_xdg);
+    fs::remove_all(home);
+}
+
 TEST(Options, DefaultsAreTheDesignSizeTheBuildsAssetsAndTheUsersDataFolder) {
     fs::path home = temp_dir("xdg");
     const char* old = std::getenv("XDG_DATA_HOME");
@@ -155,6 +208,41 @@ TEST(ReplayScript, MalformedLinesNameTheirLineAndGiveNothing) {
         EXPECT_EQ(err.rfind("line 4: ", 0), 0u) << err;
         EXPECT_TRUE(out.commands.empty());
     }
+}
+
+TEST(ReplayScript, RefusesWhatCannotBePlayedAndSaysWhy) {
+    struct Case {
+        std::string text;
+        int line;
+        const char* why;
+    };
+    const std::string bound = std::to_string(kMaxReplayFrames);
+    const std::vector<Case> cases = {
+        {std::string("frames 5\0junk\n", 14), 1, "a NUL byte inside the line"},
+        {std::string("down 1 2\0\n", 10), 1, "a NUL byte inside the line"},
+        {"down 1e308 2\n", 1, "'1e308' is too large for a float"},
+        {"move 1 -1e39 4\n", 1, "'-1e39' is too large for a float"},
+        {"wait 1e-320\n", 1, "'1e-320' is too close to 0"},
+        {"up 1e-40 0\n", 1, "too close to 0"},
+        {"frames " + std::to_string(kMaxReplayFrames + 1) + "\n", 1, "more than"},
+        {"wait 3600.1\n", 1, "longer than"},
+        {"frames " + bound + "\nframes 1\n", 2, "the script plays more than"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        Replay out;
+        std::string err;
+        EXPECT_FALSE(parse_replay(c.text, out, err));
+        EXPECT_EQ(err.rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << err;
+        EXPECT_NE(err.find(c.why), std::string::npos) << err;
+        EXPECT_EQ(err.find('\0'), std::string::npos) << "the NUL is not echoed";
+    }
+    // The bounds themselves are fine.
+    Replay r;
+    std::string err;
+    EXPECT_TRUE(parse_replay("frames " + bound + "\n", r, err)) << err;
+    EXPECT_TRUE(parse_replay("down 3.4e38 -3.4e38\nwait 0\nwait 3600\n", r, err)) << err;
+    EXPECT_TRUE(parse_replay("wait 3600\n", r, err)) << err;
 }
 
 TEST(ReplayScript, CommandsAndWholeFrameWaits) {
@@ -335,6 +423,38 @@ TEST_F(Runs, HeadlessMalformedScriptPlaysNothingAndExitsTwo) {
     EXPECT_NE(err.find("line 3"), std::string::npos) << err;
     EXPECT_TRUE(app.calls.empty());
     EXPECT_FALSE(fs::exists(dir / "data" / "selkora.store"));
+}
+
+TEST_F(Runs, HeadlessReplayThatIsNotAFileExitsTwo) {
+    fs::create_directories(dir / "script.d");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {(dir / "script.d").string(), "it is a folder"},
+        {"/dev/zero", "not a regular file"},
+        {(dir / "none.replay").string(), "No such file"},
+    };
+    for (auto& [path, why] : cases) {
+        SCOPED_TRACE(path);
+        opt.replay = path;
+        NotingApp app;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(app, opt), 2);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(why), std::string::npos) << err;
+        EXPECT_TRUE(app.calls.empty());
+    }
+}
+
+TEST_F(Runs, HeadlessReplayWhoseSavesFailedExitsOne) {
+    // The data folder's place is taken by a file: no save can succeed.
+    write_file(dir / "data", "not a folder");
+    write_file(dir / "play.replay", "frames 2\nbackground\nforeground\nframes 1\n");
+    opt.replay = (dir / "play.replay").string();
+    NotingApp app;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(run(app, opt), 1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("saves failed"), std::string::npos) << err;
+    EXPECT_EQ(app.calls.front(), "launch") << "the game still ran";
 }
 
 TEST_F(Runs, HeadlessWithoutAScriptRunsTheLaunchAndOneFrame) {

@@ -1,7 +1,10 @@
 // The saved store's file: round trips, broken files set aside, failed saves,
 // and saves cut off by killing the saving process.
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -213,6 +217,163 @@ TEST_F(StoreFile, FlushIntoMissingFolderFailsAndLogsOnce) {
     EXPECT_NE(log_[0].find(path), std::string::npos) << log_[0];
     EXPECT_EQ(s.get_int("Get_Level"), 2) << "memory is kept";
     EXPECT_EQ(s.flush_count(), 1);
+}
+
+TEST_F(StoreFile, SecondInstanceNeverUndoesAnotherInstancesSave) {
+    {
+        eng::FileStore first(path_);
+        first.load();
+        first.set_bool("isRunMoreThanOnce", true);
+        first.set_int("Get_Level", 0);
+        first.set_int("Get_Current_Level", 1);
+        ASSERT_TRUE(first.flush());
+    }
+    // Both started from (0, 1); the idle one flushes last.
+    eng::FileStore idle(path_), player(path_);
+    idle.load();
+    player.load();
+    player.set_int("Get_Level", 5);
+    player.set_int("Get_Current_Level", 6);
+    ASSERT_TRUE(player.flush());
+    ASSERT_TRUE(idle.flush());
+    EXPECT_EQ(idle.get_int("Get_Level"), 5) << "memory holds the merged file";
+    // A key the idle one did set is saved, beside the other's.
+    idle.set_bool("Tweet", true);
+    ASSERT_TRUE(idle.flush());
+    ASSERT_TRUE(player.flush());
+
+    eng::FileStore after(path_);
+    after.load();
+    EXPECT_EQ(after.get_int("Get_Level"), 5);
+    EXPECT_EQ(after.get_int("Get_Current_Level"), 6);
+    EXPECT_TRUE(after.get_bool("Tweet"));
+    EXPECT_TRUE(after.get_bool("isRunMoreThanOnce"));
+    EXPECT_TRUE(log_.empty()) << log_.front();
+}
+
+// A file the store cannot read is not damage: it stays as it is, the store
+// plays from memory, and no save writes over it until it reads again.
+TEST_F(StoreFile, UnreadableFileIsLeftAsItIsAndNeverWrittenOver) {
+    const std::string outside = dir_ + "/outside.store";
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        const char* why;
+    };
+    const std::vector<Case> cases = {
+        {"folder", [&] { mkdir(path_.c_str(), 0755); }, "it is a folder"},
+        {"fifo", [&] { mkfifo(path_.c_str(), 0644); }, "not a regular file"},
+        {"link to a device", [&] { (void)!symlink("/dev/zero", path_.c_str()); }, "symbolic link"},
+        {"link to a good store", [&] {
+             write_file(outside, with_end("Get_Level\ti\t3\n", 1));
+             (void)!symlink(outside.c_str(), path_.c_str());
+         }, "symbolic link"},
+        {"too large", [&] { write_file(path_, with_end(std::string(5u << 20, 'x') + "\ti\t1\n", 1)); },
+         "larger than 4 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf '" + path_ + "' '" + outside + "'").c_str());
+        c.plant();
+        struct stat before;
+        ASSERT_EQ(lstat(path_.c_str(), &before), 0);
+        const std::string outside_before = read_file(outside);
+        log_.clear();
+
+        eng::FileStore s(path_);
+        s.load();
+        EXPECT_TRUE(s.dump().empty());
+        ASSERT_EQ(log_.size(), 1u);
+        EXPECT_NE(log_[0].find(c.why), std::string::npos) << log_[0];
+        EXPECT_NE(log_[0].find("left as it is"), std::string::npos) << log_[0];
+        s.set_int("Get_Level", 1);
+        EXPECT_FALSE(s.flush());
+        EXPECT_EQ(s.failed_flushes(), 1);
+        EXPECT_EQ(s.get_int("Get_Level"), 1) << "the run goes on from memory";
+
+        struct stat after;
+        ASSERT_EQ(lstat(path_.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "replaced";
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(read_file(outside), outside_before) << "a link's target was written";
+        EXPECT_TRUE(set_aside().empty());
+    }
+}
+
+TEST_F(StoreFile, LookingOnlyNeverSetsABrokenFileAside) {
+    write_file(path_, "junk");
+    eng::FileStore s(path_);
+    s.load(/*may_set_aside=*/false);
+    EXPECT_TRUE(s.dump().empty());
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_EQ(read_file(path_), "junk");
+    EXPECT_TRUE(set_aside().empty());
+}
+
+// What a killed save or an attacker leaves at the temporary name never decides
+// where the store is written.
+TEST_F(StoreFile, TemporaryFileIsAlwaysMadeAnew) {
+    const std::string tmp = path_ + ".new", outside = dir_ + "/outside";
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"stale file of a killed save", [&] { write_file(tmp, "selkora-store 1\nGet_Le"); }},
+        {"link to a file outside", [&] {
+             write_file(outside, "precious");
+             (void)!symlink(outside.c_str(), tmp.c_str());
+         }},
+        {"dangling link", [&] { (void)!symlink((dir_ + "/nowhere").c_str(), tmp.c_str()); }},
+    };
+    for (auto& [name, plant] : cases) {
+        SCOPED_TRACE(name);
+        std::system(("rm -rf '" + path_ + "' '" + tmp + "' '" + outside + "' '" + dir_ + "/nowhere'").c_str());
+        plant();
+        eng::FileStore s(path_);
+        s.load();
+        s.set_int("Get_Level", 2);
+        ASSERT_TRUE(s.flush()) << (log_.empty() ? "" : log_.back());
+        eng::FileStore back(path_);
+        back.load();
+        EXPECT_EQ(back.get_int("Get_Level"), 2);
+        EXPECT_NE(access(tmp.c_str(), F_OK), 0);
+        EXPECT_EQ(access((dir_ + "/nowhere").c_str(), F_OK), -1);
+        if (std::string(name) == "link to a file outside") {
+            EXPECT_EQ(read_file(outside), "precious");
+        }
+        struct stat st;
+        ASSERT_EQ(lstat(path_.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+    }
+}
+
+TEST_F(StoreFile, FailedSaveIsTriedAgainAtTheNextFlush) {
+    const std::string folder = dir_ + "/later";
+    eng::FileStore s(folder + "/selkora.store");
+    s.load();
+    s.set_int("Get_Level", 3);
+    EXPECT_FALSE(s.flush());
+    EXPECT_EQ(s.failed_flushes(), 1);
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    EXPECT_TRUE(s.flush()) << "nothing new was set, but the lost change is saved";
+    eng::FileStore back(folder + "/selkora.store");
+    back.load();
+    EXPECT_EQ(back.get_int("Get_Level"), 3);
+}
+
+TEST_F(StoreFile, SaveWaitsForNoLockHeldLongAndTriesAgainLater) {
+    // Another instance stopped in the middle of its save keeps the lock.
+    int held = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    eng::FileStore s(path_);
+    s.load();
+    s.set_int("Get_Level", 4);
+    EXPECT_FALSE(s.flush());
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find("held by another instance"), std::string::npos) << log_[0];
+    close(held);
+    EXPECT_TRUE(s.flush());
+    eng::FileStore back(path_);
+    back.load();
+    EXPECT_EQ(back.get_int("Get_Level"), 4);
 }
 
 // What generation g writes: every value derives from g, and the number of keys

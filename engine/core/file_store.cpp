@@ -6,7 +6,14 @@
 // Keys are sorted; '%', tab, CR, LF and other control bytes in a key are
 // written as %XX. Anything else, including a missing or wrong last line, makes
 // the file broken: it is set aside and the store starts empty.
+//
+// Saving: under an flock on "selkora.store.lock", the file is read again, this
+// instance's changed keys are applied, and the result is written to
+// "selkora.store.new" (created fresh: never through a link nor into a file
+// that was there) and renamed over the store. A "selkora.store" that is a
+// symbolic link is refused, read or write, and left as it is.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -19,6 +26,7 @@
 #include <ctime>
 #include <vector>
 
+#include "engine/core/file_read.h"
 #include "engine/core/log.h"
 #include "engine/core/store.h"
 
@@ -124,29 +132,6 @@ bool write_all(int fd, const std::string& data) {
     return true;
 }
 
-bool read_all(const std::string& path, std::string& out, int& err) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        err = errno;
-        return false;
-    }
-    out.clear();
-    char buf[4096];
-    for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            err = errno;
-            ::close(fd);
-            return false;
-        }
-        if (n == 0) break;
-        out.append(buf, static_cast<size_t>(n));
-    }
-    ::close(fd);
-    return true;
-}
-
 // Returns an empty string when the text is a whole, valid store; else why not.
 std::string parse(const std::string& text, std::map<std::string, std::pair<bool, int>>& out) {
     if (text.empty()) return "the file is empty";
@@ -203,26 +188,73 @@ bool exists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
+// Holds the lock file's flock while alive. Another instance holds it only for
+// the moment of one save, so waiting a little is enough; a lock held longer
+// (a stopped process) fails this save, which is tried again at the next flush.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& store_path) : path_(store_path + ".lock") {
+        fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+        if (fd_ < 0) {
+            why_ = "open of " + path_ + " failed: " + std::strerror(errno);
+            return;
+        }
+        struct stat st;
+        if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+            why_ = path_ + " is not a regular file";
+            release();
+            return;
+        }
+        for (int tries = 0; tries < 200; ++tries) {
+            if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+                held_ = true;
+                return;
+            }
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                why_ = "lock of " + path_ + " failed: " + std::strerror(errno);
+                release();
+                return;
+            }
+            ::usleep(10000);
+        }
+        why_ = path_ + " is held by another instance for more than 2 s";
+        release();
+    }
+    ~FolderLock() { release(); }
+    bool held() const { return held_; }
+    const std::string& why() const { return why_; }
+
+private:
+    void release() {
+        if (fd_ >= 0) ::close(fd_);  // closing drops the flock
+        fd_ = -1;
+    }
+    std::string path_, why_;
+    int fd_ = -1;
+    bool held_ = false;
+};
+
 }  // namespace
 
 FileStore::FileStore(std::string path) : path_(std::move(path)) {}
 
-void FileStore::load() {
-    values_.clear();
+FileStore::Disk FileStore::read_disk(std::map<std::string, Value>& out, std::string& why) const {
+    out.clear();
     std::string text;
-    int err = 0;
-    std::string why;
-    if (!read_all(path_, text, err)) {
-        if (err == ENOENT) return;  // first run: nothing saved yet
-        why = std::strerror(err);
-    } else {
-        std::map<std::string, std::pair<bool, int>> parsed;
-        why = parse(text, parsed);
-        if (why.empty()) {
-            for (auto& [k, v] : parsed) values_[k] = Value{v.first, v.second};
-            return;
-        }
+    FileRead r = read_whole_file(path_, kMaxStoreBytes, text, /*no_follow=*/true);
+    if (r.status == ReadStatus::Missing) return Disk::Missing;
+    if (!r.ok()) {
+        why = r.why;
+        return Disk::Unreadable;
     }
+    std::map<std::string, std::pair<bool, int>> parsed;
+    why = parse(text, parsed);
+    if (!why.empty()) return Disk::Broken;
+    for (auto& [k, v] : parsed) out[k] = Value{v.first, v.second};
+    return Disk::Read;
+}
+
+void FileStore::set_aside(const std::string& why) {
     // Kept, never deleted, so a person can still look at what was there.
     std::string aside = path_ + ".broken-" + timestamp();
     for (int n = 2; exists(aside); ++n) aside = path_ + ".broken-" + timestamp() + "-" + std::to_string(n);
@@ -234,35 +266,118 @@ void FileStore::load() {
             why.c_str(), std::strerror(errno));
 }
 
+void FileStore::load(bool may_set_aside) {
+    values_.clear();
+    changed_.clear();
+    unsynced_.clear();
+    loaded_ = true;
+    std::string why;
+    switch (read_disk(values_, why)) {
+    case Disk::Read:
+    case Disk::Missing:  // first run: nothing saved yet
+        return;
+    case Disk::Unreadable:
+        // Not damage: the file may read again later (a passing I/O error, a run
+        // under another user), so it is never written over while it can't be read.
+        log("store: %s cannot be read (%s); left as it is, playing from defaults without saving",
+            path_.c_str(), why.c_str());
+        return;
+    case Disk::Broken:
+        if (may_set_aside) set_aside(why);
+        else log("store: %s cannot be read (%s); left as it is", path_.c_str(), why.c_str());
+        return;
+    }
+}
+
 bool FileStore::flush() {
     ++flushes_;
+    std::set<std::string> keys = changed_;
+    if (!save(keys)) {
+        ++failed_;
+        return false;  // changed_ kept: the next flush tries again
+    }
+    if (keep_for_resync_) unsynced_.insert(keys.begin(), keys.end());
+    for (auto& k : keys) changed_.erase(k);
+    if (after_flush_) after_flush_();
+    return true;
+}
+
+bool FileStore::resync() {
+    std::set<std::string> keys = unsynced_;
+    keys.insert(changed_.begin(), changed_.end());
+    if (!save(keys)) {
+        ++failed_;
+        return false;
+    }
+    unsynced_.clear();
+    changed_.clear();
+    return true;
+}
+
+bool FileStore::save(const std::set<std::string>& keys) {
+    const std::string tmp = path_ + ".new";
+    auto fail = [&](const std::string& why) {
+        log("store: cannot save %s (%s)", path_.c_str(), why.c_str());
+        return false;
+    };
+    FolderLock lock(path_);
+    if (!lock.held()) return fail(lock.why());
+
+    std::map<std::string, Value> merged;
+    if (loaded_) {
+        std::string why;
+        switch (read_disk(merged, why)) {
+        case Disk::Read:
+            for (auto& k : keys) {
+                auto it = values_.find(k);
+                if (it != values_.end()) merged[k] = it->second;
+            }
+            break;
+        case Disk::Missing:
+            // Gone since load (deleted by hand, or never there): what memory holds is the best copy.
+            merged = values_;
+            break;
+        case Disk::Broken:
+            set_aside(why);
+            merged = values_;
+            break;
+        case Disk::Unreadable:
+            return fail("the file there cannot be read: " + why + "; left as it is");
+        }
+    } else {
+        merged = values_;
+    }
+
     std::string text = kHeader;
-    for (auto& [k, v] : values_)
+    for (auto& [k, v] : merged)
         text += encode_key(k) + (v.is_bool ? "\tb\t" : "\ti\t") + std::to_string(v.is_bool ? (v.i != 0) : v.i) +
                 "\n";
     char end[64];
-    std::snprintf(end, sizeof end, "end\t%zu\t%08X\n", values_.size(),
+    std::snprintf(end, sizeof end, "end\t%zu\t%08X\n", merged.size(),
                   static_cast<unsigned>(crc_of(text, text.size())));
     text += end;
 
-    // One fixed temporary name, so a crash leaves at most one stray file, reused next time.
-    const std::string tmp = path_ + ".new";
-    auto fail = [&](const char* step, int err, bool created) {
-        if (created) ::unlink(tmp.c_str());
-        log("store: cannot save %s (%s of %s failed: %s)", path_.c_str(), step, tmp.c_str(),
-            std::strerror(err));
-        return false;
+    // One fixed temporary name, so a crash leaves at most one stray file. Only a
+    // saver holding the lock touches it, so one found now is left by a killed
+    // save: unlink removes it (or a link planted there, never its target).
+    if (::unlink(tmp.c_str()) != 0 && errno != ENOENT)
+        return fail(std::string("unlink of ") + tmp + " failed: " + std::strerror(errno));
+    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(std::string("open of ") + tmp + " failed: " + std::strerror(errno));
+    auto fail_written = [&](const char* step, int err) {
+        ::unlink(tmp.c_str());
+        return fail(std::string(step) + " of " + tmp + " failed: " + std::strerror(err));
     };
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail("open", errno, false);
     if (!write_all(fd, text) || ::fsync(fd) != 0) {
         int err = errno;
         ::close(fd);
-        return fail("writing", err, true);
+        return fail_written("writing", err);
     }
-    if (::close(fd) != 0) return fail("close", errno, true);
-    if (::rename(tmp.c_str(), path_.c_str()) != 0) return fail("rename", errno, true);
-    if (after_flush_) after_flush_();
+    if (::close(fd) != 0) return fail_written("close", errno);
+    // rename replaces a link at path_ itself, never its target; one planted
+    // since the read above is replaced by the regular file.
+    if (::rename(tmp.c_str(), path_.c_str()) != 0) return fail_written("rename", errno);
+    values_ = std::move(merged);
     // The rename is only durable once the folder itself is synced.
     int dfd = ::open(parent_folder(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0 || ::fsync(dfd) != 0) {

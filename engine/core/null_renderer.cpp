@@ -6,8 +6,9 @@ namespace eng {
 
 std::shared_ptr<Texture> NullRenderer::load_texture(const std::string& path, std::string& error) {
     auto t = std::make_shared<Texture>();
-    if (!read_png_size(path, t->width, t->height)) {
-        error = "not a readable PNG: " + path;
+    std::string why;
+    if (!read_png_size(path, t->width, t->height, why)) {
+        error = "not a readable PNG: " + path + " (" + why + ")";
         return nullptr;
     }
     return t;

@@ -11,8 +11,10 @@
 #include <cstring>
 
 #include "engine/core/director.h"
+#include "engine/core/file_read.h"
 #include "engine/core/log.h"
 #include "engine/core/plist.h"
+#include "engine/core/png_size.h"
 #include "engine/core/renderer.h"
 
 namespace eng {
@@ -139,19 +141,14 @@ bool inflate_capped(const std::vector<uint8_t>& in, std::vector<uint8_t>& out, s
 
 bool decode_png(const std::vector<uint8_t>& png, ParticleImage& img, std::string& error) {
     // The header says how much libpng would allocate: check before decoding.
-    if (png.size() < 24 || !is_png(png) || std::memcmp(png.data() + 12, "IHDR", 4) != 0) {
+    uint32_t w = 0, h = 0;
+    std::string why;
+    if (!png_header_size(png.data(), png.size(), w, h, why)) {
         error = "texture data is not a PNG";
         return false;
     }
-    auto be32 = [&](size_t o) {
-        return (uint32_t(png[o]) << 24) | (uint32_t(png[o + 1]) << 16) | (uint32_t(png[o + 2]) << 8) |
-               uint32_t(png[o + 3]);
-    };
-    uint32_t w = be32(16), h = be32(20);
-    const uint32_t side = kMaxParticleTextureSide;
-    if (w == 0 || h == 0 || w > side || h > side) {
-        error = "texture is " + std::to_string(w) + "x" + std::to_string(h) + ", beyond " +
-                std::to_string(side) + "x" + std::to_string(side);
+    if (!picture_size_allowed(w, h, kMaxParticleTextureSide, why)) {
+        error = "texture is " + why;
         return false;
     }
     if (!decode_png_rgba(png.data(), png.size(), img, error)) return false;
@@ -172,25 +169,6 @@ bool decode_embedded(const std::string& base64, ParticleImage& img, std::string&
 }
 
 // ------------------------------------------------------------ files
-
-bool read_text_file(const std::string& path, std::string& out, std::string& error) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = std::strerror(errno);
-        return false;
-    }
-    out.clear();
-    char buf[16384];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
-        out.append(buf, n);
-        if (out.size() > plist::kMaxTextBytes) break;  // the parser names the limit
-    }
-    bool bad = std::ferror(f) != 0;
-    std::fclose(f);
-    if (bad) error = "read error";
-    return !bad;
-}
 
 std::string base_name(const std::string& p) {
     size_t s = p.find_last_of("/\\");
@@ -341,8 +319,9 @@ bool read_emitter_file(const std::string& path, EmitterConfig& cfg, ParticleImag
         return true;
     }
     std::string text;
-    if (!read_text_file(path, text, error) || !read_emitter(text.data(), text.size(), cfg, image, error, warning))
-        return false;
+    FileRead got = read_whole_file(path, plist::kMaxTextBytes, text);
+    if (!got.ok()) error = got.why;
+    if (!got.ok() || !read_emitter(text.data(), text.size(), cfg, image, error, warning)) return false;
     if (!ec1 && !ec2) parsed[path] = {size, written, cfg, image, warning};
     return true;
 }

@@ -1,26 +1,51 @@
 #include "engine/core/png_size.h"
 
-#include <cstdio>
 #include <cstring>
+
+#include "engine/core/file_read.h"
 
 namespace eng {
 
-bool read_png_size(const std::string& path, int& w, int& h) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    unsigned char b[24];
-    size_t n = std::fread(b, 1, sizeof b, f);
-    std::fclose(f);
+bool png_header_size(const uint8_t* b, size_t size, uint32_t& w, uint32_t& h, std::string& error) {
     static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (n < sizeof b || std::memcmp(b, sig, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return false;
-    auto be32 = [&](int o) {
-        return (unsigned(b[o]) << 24) | (unsigned(b[o + 1]) << 16) | (unsigned(b[o + 2]) << 8) | unsigned(b[o + 3]);
+    if (size < 24 || std::memcmp(b, sig, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) {
+        error = "not a PNG";
+        return false;
+    }
+    auto be32 = [&](size_t o) {
+        return (uint32_t(b[o]) << 24) | (uint32_t(b[o + 1]) << 16) | (uint32_t(b[o + 2]) << 8) | uint32_t(b[o + 3]);
     };
-    unsigned uw = be32(16), uh = be32(20);
-    if (uw == 0 || uh == 0 || uw > 1u << 16 || uh > 1u << 16) return false;
+    w = be32(16);
+    h = be32(20);
+    return true;
+}
+
+bool picture_size_allowed(uint32_t w, uint32_t h, uint32_t side, std::string& error) {
+    if (w != 0 && h != 0 && w <= side && h <= side) return true;
+    error = std::to_string(w) + "x" + std::to_string(h) + ", beyond " + std::to_string(side) + "x" +
+            std::to_string(side);
+    return false;
+}
+
+bool read_png_size(const std::string& path, int& w, int& h, std::string& error) {
+    std::string head;
+    FileRead r = read_file_head(path, kMaxPictureBytes, 24, head);
+    if (!r.ok()) {
+        error = r.why;
+        return false;
+    }
+    uint32_t uw = 0, uh = 0;
+    if (!png_header_size(reinterpret_cast<const uint8_t*>(head.data()), head.size(), uw, uh, error) ||
+        !picture_size_allowed(uw, uh, kMaxPictureSide, error))
+        return false;
     w = int(uw);
     h = int(uh);
     return true;
+}
+
+bool read_png_size(const std::string& path, int& w, int& h) {
+    std::string ignored;
+    return read_png_size(path, w, h, ignored);
 }
 
 }  // namespace eng

@@ -1,8 +1,25 @@
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace eng {
-// Width and height from a PNG file's header, without decoding it; false if
-// the file is missing or not a PNG.
+
+// No picture of the game is larger; a header claiming more is refused before
+// anything is decoded (a tiny file can claim gigabytes of pixels).
+constexpr uint32_t kMaxPictureSide = 4096;
+
+// Width and height from the first bytes of a PNG (signature and IHDR), without
+// decoding; false with `error` when they are not a PNG header.
+bool png_header_size(const uint8_t* data, size_t size, uint32_t& w, uint32_t& h, std::string& error);
+
+// The same for a file, read through the file service and limited to
+// kMaxPictureSide each way; false with `error` when the file is missing, not a
+// PNG or too large.
+bool read_png_size(const std::string& path, int& w, int& h, std::string& error);
 bool read_png_size(const std::string& path, int& w, int& h);
+
+// Whether a picture of w x h may be decoded; else `error` says why.
+bool picture_size_allowed(uint32_t w, uint32_t h, uint32_t side, std::string& error);
+
 }  // namespace eng

@@ -12,8 +12,14 @@ int Store::get_int(const std::string& key) const {
     return it == values_.end() ? 0 : it->second.i;
 }
 
-void Store::set_bool(const std::string& key, bool v) { values_[key] = Value{true, v ? 1 : 0}; }
-void Store::set_int(const std::string& key, int v) { values_[key] = Value{false, v}; }
+void Store::set_bool(const std::string& key, bool v) {
+    values_[key] = Value{true, v ? 1 : 0};
+    changed_.insert(key);
+}
+void Store::set_int(const std::string& key, int v) {
+    values_[key] = Value{false, v};
+    changed_.insert(key);
+}
 
 std::map<std::string, std::string> Store::dump() const {
     std::map<std::string, std::string> out;

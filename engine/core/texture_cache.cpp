@@ -2,19 +2,14 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 
+#include "engine/core/file_read.h"
 #include "engine/core/log.h"
 #include "engine/core/png_size.h"
 
 namespace eng {
 namespace {
-
-// No picture of the game comes near these; a bigger file is refused before
-// anything is allocated for it.
-constexpr int kMaxSide = 8192;
-constexpr long kMaxFileBytes = 64L << 20;
 
 // The browser build has no threads unless it was built for them: prefetched
 // pictures are then decoded by pump() between frames.
@@ -24,23 +19,7 @@ constexpr unsigned kWorkers = 0;
 constexpr unsigned kWorkers = 4;
 #endif
 
-bool read_file(const std::string& path, std::vector<uint8_t>& out, std::string& error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        error = "cannot open the file";
-        return false;
-    }
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    const long n = ok ? std::ftell(f) : -1;
-    ok = ok && n > 0 && n <= kMaxFileBytes && std::fseek(f, 0, SEEK_SET) == 0;
-    if (ok) {
-        out.resize(size_t(n));
-        ok = std::fread(out.data(), 1, out.size(), f) == out.size();
-    }
-    std::fclose(f);
-    if (!ok) error = n > kMaxFileBytes ? "the file is too large" : "cannot read the file";
-    return ok;
-}
+constexpr size_t kMaxTrimTableBytes = 1u << 20;
 
 }  // namespace
 
@@ -63,7 +42,10 @@ void TextureCache::set_root(std::string dir) {
 
 void TextureCache::read_trims() {
     trims_.clear();
-    std::ifstream f(path_of("trim.tsv"));
+    // Read whole with a cap, like every file the game loads; none is fine (tests, benchmarks).
+    std::string text;
+    if (!read_whole_file(path_of("trim.tsv"), kMaxTrimTableBytes, text).ok()) return;
+    std::istringstream f(text);
     std::string line;
     int line_no = 0;
     while (std::getline(f, line)) {
@@ -137,12 +119,20 @@ const Picture& TextureCache::finish(const std::string& name, Picture p) {
     return cache_.insert_or_assign(name, std::move(p)).first->second;
 }
 
+// The same checks as a renderer's own loading: read whole with a cap, the
+// header's size allowed before anything is decoded.
 void TextureCache::decode(Job& j, const std::string& path) {
-    int w = 0, h = 0;
-    std::vector<uint8_t> bytes;
-    if (!read_png_size(path, w, h)) j.error = "not a readable PNG file";
-    else if (w > kMaxSide || h > kMaxSide) j.error = "the picture is too large";
-    else if (read_file(path, bytes, j.error)) j.ok = decode_png_rgba(bytes.data(), bytes.size(), j.image, j.error);
+    std::string bytes;
+    FileRead got = read_whole_file(path, kMaxPictureBytes, bytes);
+    uint32_t w = 0, h = 0;
+    if (!got.ok()) {
+        j.error = got.why;
+        return;
+    }
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    if (!png_header_size(data, bytes.size(), w, h, j.error) || !picture_size_allowed(w, h, kMaxPictureSide, j.error))
+        return;
+    j.ok = decode_png_rgba(data, bytes.size(), j.image, j.error);
 }
 
 Picture TextureCache::from_job(Job& j) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace eng::platform {
 namespace {
@@ -22,55 +23,43 @@ bool parse_size(const char* s, Size& out) {
     return true;
 }
 
-std::string beside_binary(const char* argv0, const char* name) {
+// The folder the binary runs from, with a trailing slash ("" when unknown).
+std::string binary_folder(const char* argv0) {
     if (char* base = SDL_GetBasePath()) {
         std::string dir = base;
         SDL_free(base);
-        return dir + name;
+        return dir;
     }
     std::string a = argv0 ? argv0 : "";
     size_t slash = a.rfind('/');
-    return slash == std::string::npos ? std::string(name) : a.substr(0, slash + 1) + name;
+    return slash == std::string::npos ? std::string() : a.substr(0, slash + 1);
+}
+
+// A build keeps its assets beside the binary; an installed binary
+// (PREFIX/bin) finds them in PREFIX/share/selkora. No absolute path of the
+// build is kept in the binary, so an installed or moved tree still works.
+std::string default_assets(const char* argv0, const char* compiled_in) {
+    const std::string dir = binary_folder(argv0);
+    for (const char* rel : {"assets", "../share/selkora/assets"}) {
+        std::error_code ec;
+        const std::filesystem::path p = std::filesystem::path(dir + rel).lexically_normal();
+        if (std::filesystem::is_directory(p, ec)) return p.string();
+    }
+    return compiled_in ? std::string(compiled_in) : dir + "assets";
 }
 
 }  // namespace
 
 std::string help_text() {
-    return "Usage: selkora [options]\n"
-           "\n"
-           "Options:\n"
-           "  --size WxH        visible size in points (default 768x1024)\n"
-           "  --data-dir DIR    where the saved store lives (default: the user's data folder)\n"
-           "  --log FILE        write every debug log line to FILE (default: standard error)\n"
-           "  --assets DIR      where the game's pictures and sounds are\n"
-           "  --headless        no window and no audio device; draws off screen as fast as it can\n"
-           "  --replay FILE     play the replay script FILE headless, then exit\n"
-           "  --record FILE     in the window: write what is played to FILE as a replay script\n"
-           "  --frame-times CSV with --replay: draw every frame and write one line a frame to CSV:\n"
-           "                    frame,scene,update_ms,draw_ms,loads (loads: pictures decoded on\n"
-           "                    the frame's own thread)\n"
-           "  --naive-textures  for benchmarks: decode each picture when first drawn and keep\n"
-           "                    every picture to the end\n"
-           "  --print-store     print every saved key as key=value, sorted by key, and exit\n"
-           "  --demo            show the engine's demo scene instead of the game\n"
-           "  --help            show this text and exit\n"
-           "\n"
-           "Replay script: one command a line, '#' starts a comment.\n"
-           "  wait S            advance game time by S seconds (whole 1/60 s frames, rounded up)\n"
-           "  frames N          advance N frames\n"
-           "  down X Y [ID]     a touch begins at view point (X, Y), origin bottom left; ID defaults to 0\n"
-           "  move X Y [ID]\n"
-           "  up X Y [ID]\n"
-           "  cancel X Y [ID]\n"
-           "  background        the app goes to the background\n"
-           "  foreground        the app comes back\n"
-           "  screenshot FILE   write what the screen shows now as a PNG\n"
-           "Events are delivered in their order at the start of the next frame. A malformed\n"
-           "line stops the run before anything is played (exit status 2).\n";
+    return
+#include "selkora_usage.inc"
+        ;
 }
 
+const char* version() { return SELKORA_VERSION; }
+
 bool detail::parse_options(int argc, char** argv, Options& out, int& exit_code,
-                           const char* default_assets) {
+                           const char* compiled_assets) {
     Options o;
     auto fail = [&](const std::string& msg) {
         std::fprintf(stderr, "selkora: %s\nTry 'selkora --help'.\n", msg.c_str());
@@ -107,6 +96,11 @@ bool detail::parse_options(int argc, char** argv, Options& out, int& exit_code,
             std::fputs(help_text().c_str(), stdout);
             exit_code = 0;
             return false;
+        } else if (a == "--version") {
+            if (has_value) return fail("--version takes no value");
+            std::printf("selkora %s\n", version());
+            exit_code = 0;
+            return false;
         } else if (a == "--size") {
             std::string s;
             if (!take(s)) return fail("--size needs WxH");
@@ -140,11 +134,11 @@ bool detail::parse_options(int argc, char** argv, Options& out, int& exit_code,
     if (!o.frame_times.empty() && o.replay.empty()) return fail("--frame-times needs --replay");
     // Replays are played off screen.
     if (!o.replay.empty()) o.headless = true;
-    if (o.assets.empty()) {
-        o.assets = default_assets ? std::string(default_assets)
-                                  : beside_binary(argc > 0 ? argv[0] : nullptr, "assets");
-    }
+    if (o.assets.empty()) o.assets = default_assets(argc > 0 ? argv[0] : nullptr, compiled_assets);
     if (o.data_dir.empty()) {
+        // The XDG rules ignore an empty or relative XDG_DATA_HOME; SDL would
+        // take it and save under "/Selkora".
+        if (const char* x = std::getenv("XDG_DATA_HOME"); x && x[0] != '/') unsetenv("XDG_DATA_HOME");
         if (char* pref = SDL_GetPrefPath("Selkora", "selkora")) {
             o.data_dir = pref;
             SDL_free(pref);

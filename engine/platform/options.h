@@ -10,7 +10,7 @@ struct Options {
     Size size{768, 1024};       // --size WxH
     std::string data_dir;       // --data-dir DIR (default: SDL_GetPrefPath("Selkora", "selkora"))
     std::string log_file;       // --log FILE (default: stderr)
-    std::string assets;         // --assets DIR (default: the build's asset folder, else "assets" beside the binary)
+    std::string assets;         // --assets DIR (default: "assets" beside the binary, else ../share/selkora/assets)
     std::string replay, record; // --replay FILE, --record FILE
     std::string frame_times;    // --frame-times CSV (with --replay)
     bool headless = false, print_store = false, demo = false;
@@ -21,9 +21,9 @@ namespace detail {
 bool parse_options(int argc, char** argv, Options& out, int& exit_code, const char* default_assets);
 }
 
-// Returns true to go on; false with exit_code set (0 after --help, 2 on a bad option, message on stderr).
-// Inline so the default asset folder is the one of the program being built (the game
-// defines SELKORA_DEFAULT_ASSET_DIR; the engine library does not know it).
+// Returns true to go on; false with exit_code set (0 after --help or --version, 2 on a bad
+// option, message on stderr). A program that may run far from its assets (the tests) defines
+// SELKORA_DEFAULT_ASSET_DIR: it is taken when no folder is found relative to the binary.
 inline bool parse_options(int argc, char** argv, Options& out, int& exit_code) {
 #ifdef SELKORA_DEFAULT_ASSET_DIR
     return detail::parse_options(argc, argv, out, exit_code, SELKORA_DEFAULT_ASSET_DIR);
@@ -31,6 +31,9 @@ inline bool parse_options(int argc, char** argv, Options& out, int& exit_code) {
     return detail::parse_options(argc, argv, out, exit_code, nullptr);
 #endif
 }
+// What --help prints: the usage block of README.md, copied in at build time.
 std::string help_text();
+// The project's version, as --version prints it after "selkora ".
+const char* version();
 
 }  // namespace eng::platform

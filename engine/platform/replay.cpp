@@ -1,12 +1,15 @@
 #include "engine/platform/replay.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
+
+#include "engine/core/file_read.h"
 
 namespace eng::platform {
 namespace {
@@ -19,14 +22,27 @@ std::vector<std::string> split_words(const std::string& s) {
     return out;
 }
 
-bool parse_number(const std::string& s, double& out) {
+enum class Number { Ok, NotANumber, TooLarge, TooSmall };
+
+// A decimal that fits a finite float (touches are floats; a wait is stored
+// as whole frames), so nothing read here becomes infinite or denormal.
+Number parse_number(const std::string& s, double& out) {
     const char* b = s.c_str();
     char* end = nullptr;
-    errno = 0;
     double v = std::strtod(b, &end);
-    if (end == b || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
+    if (end == b || *end != '\0' || std::isnan(v)) return Number::NotANumber;
+    if (std::isinf(v) || std::fabs(v) > double(FLT_MAX)) return Number::TooLarge;
+    if (v != 0 && std::fabs(v) < double(FLT_MIN)) return Number::TooSmall;
     out = v;
-    return true;
+    return Number::Ok;
+}
+
+std::string number_problem(Number n, const std::string& word) {
+    switch (n) {
+    case Number::TooLarge: return "'" + word + "' is too large for a float";
+    case Number::TooSmall: return "'" + word + "' is too close to 0 for a float; write 0 or a larger number";
+    default: return "'" + word + "' is not a number";
+    }
 }
 
 bool parse_int(const std::string& s, long& out) {
@@ -39,8 +55,6 @@ bool parse_int(const std::string& s, long& out) {
     return true;
 }
 
-// A script longer than this is a typo, not a test: about 385 days of play.
-constexpr long kMaxFrames = 2000000000L;
 
 const char* phase_word(TouchPhase p) {
     switch (p) {
@@ -68,6 +82,11 @@ bool parse_replay(const std::string& text, Replay& out, std::string& error, doub
     while (std::getline(in, raw)) {
         ++line_no;
         if (!raw.empty() && raw.back() == '\r') raw.pop_back();
+        // A NUL would end a word early in what reads the words, silently.
+        if (raw.find('\0') != std::string::npos) {
+            raw.erase(std::remove(raw.begin(), raw.end(), '\0'), raw.end());
+            return bad("a NUL byte inside the line");
+        }
         std::string body = raw.substr(0, raw.find('#'));
         auto w = split_words(body);
         if (w.empty()) continue;
@@ -77,24 +96,28 @@ bool parse_replay(const std::string& text, Replay& out, std::string& error, doub
         if (cmd == "wait") {
             double s = 0;
             if (w.size() != 2) return bad("wait takes one number of seconds");
-            if (!parse_number(w[1], s) || s < 0) return bad("wait needs seconds >= 0");
+            Number n = parse_number(w[1], s);
+            if (n != Number::Ok) return bad("wait needs seconds >= 0: " + number_problem(n, w[1]));
+            if (s < 0) return bad("wait needs seconds >= 0");
             // Whole frames, rounded up; the slack keeps 1 s at 60 frames, not 61, and
             // forgives a 1/60 written out to a few decimals.
             double f = std::ceil(s / frame_sec - 1e-6);
-            if (f > double(kMaxFrames)) return bad("wait is too long");
+            if (f > double(kMaxReplayFrames)) return bad("wait is longer than " + std::to_string(kMaxReplayFrames) + " frames");
             c.kind = ReplayCommand::Kind::Frames;
             c.frames = long(f);
         } else if (cmd == "frames") {
             long n = 0;
             if (w.size() != 2) return bad("frames takes one whole number");
             if (!parse_int(w[1], n) || n < 0) return bad("frames needs a whole number >= 0");
-            if (n > kMaxFrames) return bad("frames is too many");
+            if (n > kMaxReplayFrames) return bad("frames is more than " + std::to_string(kMaxReplayFrames));
             c.kind = ReplayCommand::Kind::Frames;
             c.frames = n;
         } else if (cmd == "down" || cmd == "move" || cmd == "up" || cmd == "cancel") {
             if (w.size() != 3 && w.size() != 4) return bad(cmd + " takes X Y and an optional ID");
             double x = 0, y = 0;
-            if (!parse_number(w[1], x) || !parse_number(w[2], y)) return bad(cmd + " needs numbers X Y");
+            Number nx = parse_number(w[1], x), ny = parse_number(w[2], y);
+            if (nx != Number::Ok) return bad(cmd + " needs numbers X Y: " + number_problem(nx, w[1]));
+            if (ny != Number::Ok) return bad(cmd + " needs numbers X Y: " + number_problem(ny, w[2]));
             long id = 0;
             if (w.size() == 4 && (!parse_int(w[3], id) || id < 0 || id > INT_MAX))
                 return bad(cmd + " needs a whole ID >= 0");
@@ -117,7 +140,8 @@ bool parse_replay(const std::string& text, Replay& out, std::string& error, doub
             return bad("unknown command '" + cmd + "'");
         }
         total += c.frames;
-        if (total > kMaxFrames) return bad("the script is too long");
+        if (total > kMaxReplayFrames)
+            return bad("the script plays more than " + std::to_string(kMaxReplayFrames) + " frames");
         cmds.push_back(std::move(c));
     }
     out.commands = std::move(cmds);
@@ -126,14 +150,14 @@ bool parse_replay(const std::string& text, Replay& out, std::string& error, doub
 }
 
 bool load_replay(const std::string& path, Replay& out, std::string& error, double frame_sec) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f) {
-        error = "cannot read " + path + ": " + std::strerror(errno);
+    std::string text;
+    FileRead r = read_whole_file(path, kMaxReplayBytes, text);
+    if (!r.ok()) {
+        out.commands.clear();
+        error = "cannot read " + path + ": " + r.why;
         return false;
     }
-    std::ostringstream ss;
-    ss << f.rdbuf();
-    if (!parse_replay(ss.str(), out, error, frame_sec)) {
+    if (!parse_replay(text, out, error, frame_sec)) {
         error = path + ": " + error;
         return false;
     }

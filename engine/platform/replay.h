@@ -1,8 +1,10 @@
 #pragma once
 // Replay scripts: what a headless run plays, and what a window run records.
-// One command a line, '#' starts a comment:
-//   wait S | frames N | down X Y [ID] | move X Y [ID] | up X Y [ID] | cancel X Y [ID]
-//   background | foreground | screenshot FILE
+// The format is written once, in README.md's usage block, which is also what
+// `selkora --help` prints. A script plays at most kMaxReplayFrames frames in
+// all (one hour at 60 frames a second): more is a typo, not a test. The file
+// is read through the file service (a regular file of at most kMaxReplayBytes,
+// file_read.h).
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "engine/core/touch.h"
 
 namespace eng::platform {
+
+constexpr long kMaxReplayFrames = 60L * 60 * 60;
 
 struct ReplayCommand {
     enum class Kind { Frames, Touch, Background, Foreground, Screenshot };

@@ -60,7 +60,7 @@ struct SdlSession {
 
 int print_store(const Options& opt) {
     FileStore store(opt.data_dir + "/selkora.store");
-    store.load();
+    store.load(/*may_set_aside=*/false);  // only looks
     for (auto& [k, v] : store.dump()) std::printf("%s=%s\n", k.c_str(), v.c_str());
     return 0;
 }
@@ -141,6 +141,13 @@ int run(Application& game, const Options& opt) {
             status = play(director, app, *view->renderer(), opt, script);
         }
         director.store().flush();
+        // Tools and tests must see lost progress, not only a log line.
+        auto* fs = dynamic_cast<FileStore*>(&director.store());
+        if (opt.headless && !opt.replay.empty() && fs && fs->failed_flushes() > 0 && status == 0) {
+            std::fprintf(stderr, "selkora: %d of %d saves failed; see the log\n", fs->failed_flushes(),
+                         fs->flush_count());
+            status = 1;
+        }
     }
     return status;
 }

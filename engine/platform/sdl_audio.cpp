@@ -3,8 +3,12 @@
 #include <SDL.h>
 #include <SDL_mixer.h>
 
-#include <cmath>
+#include <unistd.h>
 
+#include <cmath>
+#include <cstdio>
+
+#include "engine/core/file_read.h"
 #include "engine/core/log.h"
 
 namespace eng {
@@ -55,8 +59,13 @@ Mix_Chunk* SdlAudio::chunk(const std::string& file) {
     auto it = chunks_.find(file);
     if (it != chunks_.end()) return it->second;
     std::string path = path_of(file);
-    Mix_Chunk* c = Mix_LoadWAV(path.c_str());
-    if (!c) log("audio: cannot load sound \"%s\" (%s); it stays silent", path.c_str(), Mix_GetError());
+    // Through the file service: a FIFO, a device or a huge file stays silent.
+    std::string bytes;
+    FileRead got = read_whole_file(path, kMaxSoundBytes, bytes);
+    Mix_Chunk* c = got.ok() ? Mix_LoadWAV_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1) : nullptr;
+    if (!c)
+        log("audio: cannot load sound \"%s\" (%s); it stays silent", path.c_str(),
+            got.ok() ? Mix_GetError() : got.why.c_str());
     chunks_[file] = c;
     return c;
 }
@@ -67,10 +76,19 @@ void SdlAudio::play_music(const std::string& file, bool loop) {
     music_ = nullptr;
     if (bad_music_.count(file)) return;
     std::string path = path_of(file);
-    music_ = Mix_LoadMUS(path.c_str());
+    // Music streams from the file while it plays: opened through the file
+    // service (regular, within the cap, never blocking) and handed over whole.
+    FileRead got;
+    int fd = open_regular_file(path, kMaxSoundBytes, got);
+    std::FILE* fp = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && !fp) ::close(fd);
+    SDL_RWops* rw = fp ? SDL_RWFromFP(fp, SDL_TRUE) : nullptr;
+    if (fp && !rw) std::fclose(fp);
+    music_ = rw ? Mix_LoadMUS_RW(rw, 1) : nullptr;
     if (!music_) {
         bad_music_.insert(file);
-        log("audio: cannot load music \"%s\" (%s); it stays silent", path.c_str(), Mix_GetError());
+        log("audio: cannot load music \"%s\" (%s); it stays silent", path.c_str(),
+            !got.ok() ? got.why.c_str() : Mix_GetError());
         return;
     }
     Mix_PlayMusic(music_, loop ? -1 : 1);

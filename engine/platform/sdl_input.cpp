@@ -32,6 +32,25 @@ void SdlInput::leave() {
     fingers_.clear();
 }
 
+// Hidden, minimised or out of focus, the player has left the game.
+void SdlInput::window_event(uint8_t what) {
+    switch (what) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        leave();
+        break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        game_.enter_foreground();
+        break;
+    case SDL_WINDOWEVENT_CLOSE:
+        quit_ = true;
+        break;
+    }
+}
+
 void SdlInput::handle(const SDL_Event& e) {
     switch (e.type) {
     case SDL_QUIT:
@@ -44,21 +63,7 @@ void SdlInput::handle(const SDL_Event& e) {
         game_.enter_foreground();
         break;
     case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-        case SDL_WINDOWEVENT_MINIMIZED:
-        case SDL_WINDOWEVENT_HIDDEN:
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-            leave();
-            break;
-        case SDL_WINDOWEVENT_RESTORED:
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-            game_.enter_foreground();
-            break;
-        case SDL_WINDOWEVENT_CLOSE:
-            quit_ = true;
-            break;
-        }
+        window_event(e.window.event);
         break;
     // The renderer has already mapped mouse and finger positions into the
     // letterboxed visible area (top-left origin).

@@ -2,6 +2,7 @@
 // SDL's events turned into what the game understands: touches in view points
 // (the mouse as touch 0, fingers as 1, 2, ...), leaving and regaining the
 // screen, and quitting.
+#include <cstdint>
 #include <map>
 
 #include "engine/core/math.h"
@@ -21,6 +22,7 @@ public:
 
 private:
     void handle(const SDL_Event& e);
+    void window_event(uint8_t what);
     void leave();
     Vec2 to_view(float x_top_left, float y_top_left) const {
         return {x_top_left, visible_.h - y_top_left};

@@ -55,6 +55,18 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent*, void* arg) {
 
 }  // namespace
 
+void note_frame_drawn() {
+    EM_ASM({ Module.selkoraFramesDrawn = (Module.selkoraFramesDrawn || 0) + 1; });
+}
+
+// Called by tools/web/store_sync.js, holding the tabs' lock, once the
+// browser's copy of the folder has been pulled: merges this tab's saved keys
+// into it again. 1 when the file was written.
+extern "C" EMSCRIPTEN_KEEPALIVE int selkora_store_resync() {
+    auto* store = dynamic_cast<FileStore*>(&Director::get().store());
+    return store && store->resync() ? 1 : 0;
+}
+
 void run_in_browser(Director& director, std::function<bool()> pass, std::function<void()> pump_events) {
     // Lives as long as the page; the runner's own locals stay valid too, since
     // the browser loop below never unwinds the stack.
@@ -64,6 +76,9 @@ void run_in_browser(Director& director, std::function<bool()> pass, std::functio
     loop.pump_events = std::move(pump_events);
 
     if (auto* store = dynamic_cast<FileStore*>(&director.store())) {
+        // Another tab may save into the browser's copy meanwhile: what this tab
+        // saved is merged once more after each pull (tools/web/store_sync.js).
+        store->keep_for_resync();
         store->set_after_flush(sync_store_to_browser);
         // Start-up has flushed before the hook was there.
         sync_store_to_browser();

@@ -20,4 +20,9 @@ namespace eng::platform {
 [[noreturn]] void run_in_browser(Director& director, std::function<bool()> pass,
                                  std::function<void()> pump_events);
 
+// Counts a drawn and presented frame for the page (Module.selkoraFramesDrawn),
+// next to the stepped ones (Module.selkoraFrames): at most one is drawn per
+// animation frame, however many are stepped.
+void note_frame_drawn();
+
 }  // namespace eng::platform

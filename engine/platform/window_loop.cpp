@@ -47,7 +47,12 @@ public:
     }
 
     void stepped() override { rec_.frame(); }
-    void present() override { screen_.present(); }
+    void present() override {
+        screen_.present();
+#ifdef __EMSCRIPTEN__
+        note_frame_drawn();
+#endif
+    }
 
     // Between turns on the desktop: sleep until the next frame, or until an
     // event while nothing runs.

@@ -44,8 +44,7 @@ bool Phase_6::init() {
     Share_image = add_sprite_centred("Share in Twitter.png");
     Background = add_sprite_centred("Phase6_bg.png");
     Mother = add_sprite("Phase6_Mom_char.png", 384, 512);
-    selkora::ControlsStyle style{true, false, false, {70, 742}};
-    controls.setup(*this, style, [this] { _Tap_sound(); });
+    controls.setup(*this, selkora::ControlsStyle::pulsing().sound_at({70, 742}), [this] { _Tap_sound(); });
     controls.make_home();
     controls.make_level();
     Mom_close_eye = add_sprite("Phase6_Mom_close_eye.png", 384, 512);
@@ -194,8 +193,13 @@ bool Phase_6::touch_began(const eng::Touch& t) {
 
 void Phase_6::touch_ended(const eng::Touch& t) {
     eng::log("Width==%f Height== %f", t.location.x, t.location.y);
-    Panel_touch_1 = Panel_touch_2 = Panel_touch_3 = Panel_touch_4 = false;
+    clear_panel_touches();
 }
+
+// Left set, the next panel button would open this panel too.
+void Phase_6::touch_cancelled(const eng::Touch&) { clear_panel_touches(); }
+
+void Phase_6::clear_panel_touches() { Panel_touch_1 = Panel_touch_2 = Panel_touch_3 = Panel_touch_4 = false; }
 
 void Phase_6::_Tap_sound() { selkora::play_sound("Button.mp3"); }
 void Phase_6::_Tap_sound1() { selkora::play_sound("Dress.mp3"); }

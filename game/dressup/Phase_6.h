@@ -14,6 +14,7 @@ public:
     bool init() override;
     bool touch_began(const eng::Touch& t) override;
     void touch_ended(const eng::Touch& t) override;
+    void touch_cancelled(const eng::Touch& t) override;
     void update(double dt_sec);
 
     void _Tap_sound();
@@ -62,4 +63,5 @@ private:
     void open_panel(std::vector<eng::Sprite*>& items);
     void close_panel(std::vector<eng::Sprite*>& items);
     void enter_background_mode();
+    void clear_panel_touches();
 };

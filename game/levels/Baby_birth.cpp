@@ -24,7 +24,7 @@ constexpr PanelPlace kPanelPlaces[Baby_birth::kPanels + 1] = {
 
 bool Baby_birth::init() {
     if (!eng::Layer::init()) return false;
-    Tool_step = 1;
+    step_to(1);
     read_frame();
 
     // The level 3 room, as it was, dimmed.
@@ -88,6 +88,15 @@ bool Baby_birth::init() {
     } else {
         audio.set_effects_volume(0.0f);
     }
+
+    bool* drags[kPanels + 1] = {nullptr, &Drag_1, &Drag_2, &Drag_3, &Drag_4};
+    eng::Sprite* panels[kPanels + 1] = {nullptr, Panel_1, Panel_2, Panel_3, Panel_4};
+    std::vector<Tool> tools(kPanels + 1);
+    for (int n = 1; n <= kPanels; ++n) {
+        const PanelPlace& k = kPanelPlaces[n];
+        tools[size_t(n)] = {panels[n], panels[n], k.tray, k.target, k.hint, k.finger, {0, 0}, drags[n]};
+    }
+    set_tools(std::move(tools));
     return true;
 }
 
@@ -107,41 +116,22 @@ eng::Sprite* Baby_birth::add_part(eng::Sprite* parent, const char* image, float 
     return parent->add_child(std::move(part), z);
 }
 
-eng::Sprite* Baby_birth::panel(int n) const {
-    eng::Sprite* p[] = {nullptr, Panel_1, Panel_2, Panel_3, Panel_4};
-    return p[n];
-}
-
-bool& Baby_birth::drag(int n) {
-    bool* d[] = {nullptr, &Drag_1, &Drag_2, &Drag_3, &Drag_4};
-    return *d[n];
-}
-
 void Baby_birth::hint(int n) {
-    eng::Vec2 tray = kPanelPlaces[n].tray;
-    selkora::start_hint(Hand_hint, dp(tray.x, tray.y), dp(kPanelPlaces[n].hint.x, kPanelPlaces[n].hint.y), -1);
+    selkora::start_hint(Hand_hint, tray_point(n), hint_point(n), -1);
 }
 
 bool Baby_birth::touch_began(const eng::Touch& t) {
-    auto aim = [&](int n) { Target_mark->set_position(dp(kPanelPlaces[n].target.x, kPanelPlaces[n].target.y)); };
-    if (Tool_step == 1 && hit(Panel_1, t)) {
+    if (pick_up(1, t)) {
         // Played without the sound test: a muted scene has its effects at volume 0.
         eng::Director::get().audio().play_effect("new_born_baby_crying.mp3", false, 1.0f, 0.0f, 1.0f);
         _Tap_Sound();
-        Drag_1 = true;
-        aim(1);
         hint(1);
     }
-    for (int n = 2; n <= kPanels; ++n) {
-        if (Tool_step == n && hit(panel(n), t)) {
-            _Tap_Sound();
-            drag(n) = true;
-            aim(n);
-        }
-    }
+    for (int n = 2; n <= kPanels; ++n)
+        if (pick_up(n, t)) _Tap_Sound();
     if (Tool_step == 5 && Towel_started == 0) {
         Towel_started = 1;
-        after("_use_tuwal1", 1.0, &Baby_birth::_use_tuwal1);
+        SELKORA_AFTER(1.0, _use_tuwal1);
         eng::Director::get().audio().stop_all_effects();
     }
     if (Tool3_state == 1 && Tool3_tapped == 0) {
@@ -150,39 +140,35 @@ bool Baby_birth::touch_began(const eng::Touch& t) {
         Target_mark->set_position(dp(467, 296));
         Pukar_3_part->run_action(sequence(delay(0.5f), move_to(1.0f, {59, 27})));
         Pukar_3->run_action(sequence(delay(0.5f), move_to(1.0f, dp(420, 308))));
-        after("_tell_remove", 2.0, &Baby_birth::_tell_remove);
+        SELKORA_AFTER(2.0, _tell_remove);
     }
     return true;
 }
 
-void Baby_birth::touch_moved(const eng::Touch& t) {
-    for (int n = 1; n <= 3; ++n) {
-        if (!drag(n)) continue;
-        eng::Sprite* p = panel(n);
-        bool on_target = selkora::finger_on_target(Finger_mark, Target_mark, t, kPanelPlaces[n].finger);
-        p->set_position(t.location);
-        p->set_local_z(5);
-        if (on_target) {
-            p->set_local_z(1);
-            selkora::stop_hint(Hand_hint);
-            p->set_visible(false);
-            placed(n);
-        }
+void Baby_birth::carry(int n, const eng::Touch& t) {
+    CareLevel::carry(n, t);
+    if (n < 4) {
+        tool(n)->set_local_z(5);
+        return;
     }
-    if (Drag_4) {
-        bool on_target = selkora::finger_on_target(Finger_mark, Target_mark, t, kPanelPlaces[4].finger);
-        Panel_4->set_position(t.location);
-        Panel_4->set_local_z(2);
-        selkora::stop_hint(Hand_hint);
-        if (on_target) {
-            Panel_4->set_position(dp(411, 360));
-            Panel_4->run_action(sequence(delay(1), scale_to(1, times(0.9, sx), sy)));
-            Qidai->run_action(sequence(delay(1), scale_to(1, 0, 0)));
-            Drag_4 = false;
-            Tool_step = 0;
-            after("_Tool4_d", 1.5, &Baby_birth::_Tool4_d);
-        }
+    Panel_4->set_local_z(2);
+    selkora::stop_hint(Hand_hint);
+}
+
+void Baby_birth::dropped(int n) {
+    if (n == 4) {
+        Panel_4->set_position(dp(411, 360));
+        Panel_4->run_action(sequence(delay(1), scale_to(1, times(0.9, sx), sy)));
+        Qidai->run_action(sequence(delay(1), scale_to(1, 0, 0)));
+        Tool_step = 0;
+        SELKORA_AFTER(1.5, _Tool4_d);
+        return;
     }
+    eng::Sprite* p = tool(n);
+    p->set_local_z(1);
+    selkora::stop_hint(Hand_hint);
+    p->set_visible(false);
+    placed(n);
 }
 
 // What a panel tool leaves on the baby when it lands.
@@ -192,30 +178,18 @@ void Baby_birth::placed(int n) {
         Qidai->set_image("Qidai_2.png");
         Pukar_1->set_position(dp(445, 354));
         Pukar_1_part->run_action(sequence(delay(0.5f), move_to(1.0f, {68, 21})));
-        Drag_1 = false;
-        after("_Tool1_d", 2.0, &Baby_birth::_Tool1_d);
+        SELKORA_AFTER(2.0, _Tool1_d);
         break;
     case 2:
         Pukar_2->set_position(dp(350, 190));
         Pukar_2_part->run_action(sequence(delay(0.5f), move_to(1.0f, {66, 38})));
-        Drag_2 = false;
-        after("_Tool2_d", 2.0, &Baby_birth::_Tool2_d);
+        SELKORA_AFTER(2.0, _Tool2_d);
         break;
     case 3:
         Pukar_3->set_position(dp(420, 310));
-        Drag_3 = false;
         Tool3_state = 1;
-        after("_handy_indication", 0.1, &Baby_birth::_handy_indication);
+        SELKORA_AFTER(0.1, _handy_indication);
         break;
-    }
-}
-
-void Baby_birth::touch_ended(const eng::Touch& t) {
-    eng::log("Width=%f  Height=%f", t.location.x, t.location.y);
-    for (int n = 1; n <= kPanels; ++n) {
-        if (!drag(n)) continue;
-        drag(n) = false;
-        panel(n)->set_position(dp(kPanelPlaces[n].tray.x, kPanelPlaces[n].tray.y));
     }
 }
 
@@ -225,7 +199,7 @@ void Baby_birth::_Baby_smile_sound() { selkora::play_sound("baby_laugh.mp3"); }
 
 void Baby_birth::_Tool1_d() {
     _Tool_comp_sound();
-    Tool_step = 2;
+    step_to(2);
     Panel_2->set_image("Baby_Panel_UseTool_2.png");
     Hand_hint->set_opacity(255);
     hint(2);
@@ -233,8 +207,9 @@ void Baby_birth::_Tool1_d() {
 
 void Baby_birth::_Tool2_d() {
     _Tool_comp_sound();
-    Tool_step = 3;
+    step_to(3);
     Panel_3->set_image("Baby_Panel_UseTool_3.png");
+    Hand_hint->set_opacity(255);
     hint(3);
 }
 
@@ -246,7 +221,7 @@ void Baby_birth::_handy_indication() {
 void Baby_birth::_tell_remove() {
     Qidai->set_image("Qidai_3.png");
     for (eng::Sprite* s : {Pukar_3, Pukar_2, Pukar_1}) s->set_position(10000, 10000);
-    after("_Tool3_d", 0.5, &Baby_birth::_Tool3_d);
+    SELKORA_AFTER(0.5, _Tool3_d);
     Tool3_state = 3;
 }
 
@@ -254,13 +229,13 @@ void Baby_birth::_Tool3_d() {
     _Tool_comp_sound();
     Hand_hint->set_opacity(255);
     hint(4);
-    Tool_step = 4;
+    step_to(4);
     Panel_4->set_image("Baby_Panel_UseTool_4.png");
 }
 
 void Baby_birth::_Tool4_d() {
     _Tool_comp_sound();
-    Tool_step = 5;
+    step_to(5);
     Panel_5->set_image("Baby_Panel_UseTool_5.png");
 }
 
@@ -270,20 +245,20 @@ void Baby_birth::_use_tuwal1() {
     Baby_eyes->stop_all_actions();
     for (eng::Sprite* s : {Towel_2_1, Baby_face, Baby_mouth}) s->set_position(dp(384, 512));
     Baby_mouth->set_local_z(5);
-    after("_use_tuwal2", 1.0, &Baby_birth::_use_tuwal2);
+    SELKORA_AFTER(1.0, _use_tuwal2);
 }
 
 void Baby_birth::_use_tuwal2() {
     Towel_2_2->set_position(dp(384, 512));
     Baby_face->set_position(dp(384, 512));
-    after("_use_tuwal3", 1.0, &Baby_birth::_use_tuwal3);
+    SELKORA_AFTER(1.0, _use_tuwal3);
     Towel_1->set_visible(false);
 }
 
 void Baby_birth::_use_tuwal3() {
     Towel_3->set_position(dp(384, 512));
     Baby_face->set_position(dp(384, 512));
-    after("_use_tuwal4", 1.0, &Baby_birth::_use_tuwal4);
+    SELKORA_AFTER(1.0, _use_tuwal4);
     for (eng::Sprite* s : {Towel_1, Towel_2_1, Towel_2_2}) s->set_visible(false);
 }
 
@@ -293,13 +268,13 @@ void Baby_birth::_use_tuwal4() {
     Towel_1->set_visible(false);
     Towel_2_1->set_position(10000, 10000);
     Towel_2_2->set_position(10000, 1000);
-    after("_use_tuwal5", 1.0, &Baby_birth::_use_tuwal5);
+    SELKORA_AFTER(1.0, _use_tuwal5);
 }
 
 void Baby_birth::_use_tuwal5() {
     _Baby_smile_sound();
     for (eng::Sprite* s : {Towel_3, Baby_face, Baby_mouth, Doctor_hand}) s->run_action(move_to(1, dp(1384, 512)));
-    after("_back_boy", 1.0, &Baby_birth::_back_boy);
+    SELKORA_AFTER(1.0, _back_boy);
 }
 
 void Baby_birth::_back_boy() {
@@ -307,7 +282,7 @@ void Baby_birth::_back_boy() {
     Doctor_hand->set_image("Doctor_Hand_1.png");
     Baby_face->set_local_z(3);
     for (eng::Sprite* s : {Doctor_hand, Wrapped_towel, Baby_face, Baby_mouth}) s->run_action(move_to(1, dp(384, 512)));
-    after("_Main_level", 2.0, &Baby_birth::_Main_level);
+    SELKORA_AFTER(2.0, _Main_level);
 }
 
 void Baby_birth::_Main_level() { selkora::level_complete(3); }

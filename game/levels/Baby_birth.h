@@ -2,20 +2,14 @@
 // The birth: over the dimmed check-up room the doctor's hand brings in the
 // crying newborn. Four baby tools are dragged onto it, then a touch starts
 // the towel, the baby laughs and comes back wrapped up.
-#include "game/shell/scene_frame.h"
+#include "game/levels/care_level.h"
 
-namespace eng {
-class ParticleSystem;
-}
-
-class Baby_birth : public selkora::GameLayer {
+class Baby_birth : public selkora::CareLevel {
 public:
     static constexpr int kPanels = 4;
     static std::unique_ptr<eng::Scene> create_scene() { return selkora::create_scene<Baby_birth>(); }
     bool init() override;
     bool touch_began(const eng::Touch& t) override;
-    void touch_moved(const eng::Touch& t) override;
-    void touch_ended(const eng::Touch& t) override;
 
     void _Tap_Sound();
     void _Tool_comp_sound();
@@ -35,7 +29,6 @@ public:
     void _back_boy();
     void _Main_level();
 
-    int Tool_step = 0;
     bool Drag_1 = false, Drag_2 = false, Drag_3 = false, Drag_4 = false;
     int Tool3_state = 0;
     int Tool3_tapped = 0;
@@ -47,7 +40,6 @@ public:
     eng::Sprite* Cap = nullptr;
     eng::Sprite* Tray = nullptr;
     eng::Sprite* Level3_tools[4] = {};
-    eng::ParticleSystem* Bubbles = nullptr;
     eng::Sprite* Dimmer = nullptr;
     eng::Sprite* Doctor_hand = nullptr;
     eng::Sprite* Towel_1 = nullptr;
@@ -72,19 +64,17 @@ public:
     eng::Sprite* Pukar_3_part = nullptr;
     eng::Sprite* Panel_4 = nullptr;
     eng::Sprite* Panel_5 = nullptr;
-    eng::Sprite* Target_mark = nullptr;
-    eng::Sprite* Finger_mark = nullptr;
     eng::Sprite* Towel_2_1 = nullptr;
     eng::Sprite* Towel_2_2 = nullptr;
     eng::Sprite* Towel_3 = nullptr;
     eng::Sprite* Baby_face = nullptr;
     eng::Sprite* Wrapped_towel = nullptr;
-    eng::Sprite* Hand_hint = nullptr;
 
-    eng::Sprite* panel(int n) const;
-    bool& drag(int n);
+    eng::Sprite* panel(int n) const { return tool(n); }
 
 private:
+    void carry(int n, const eng::Touch& t) override;
+    void dropped(int n) override;
     // Made off screen, then after 0.2 s it moves in 1 s to design point (x, y).
     eng::Sprite* slide_in(const char* image, float from_x, float from_y, float x, float y, int z = 0);
     void tear_loop(eng::Sprite* tear, float seconds);

@@ -27,7 +27,7 @@ constexpr ToolPlace kTools[6] = {
 
 bool Phase_1::init() {
     if (!eng::Layer::init()) return false;
-    Tool_step = 1;
+    step_to(1);
     Drag_1 = Drag_2 = Drag_3 = Drag_4 = Drag_5 = false;
     read_frame();
 
@@ -56,41 +56,36 @@ bool Phase_1::init() {
     Bubbles = add_particles_centred("Bubbles.plist");
     Tool5_overlay = add_sprite("Use_Tool_5_1.png", 630, 125);
     Tool5_overlay->set_opacity(100);
-    controls.setup(*this, selkora::ControlsStyle{false, true, true, {80, 760}}, nullptr);
+    controls.setup(*this, selkora::ControlsStyle::still_full_mute().logging_toggle(), nullptr);
     controls.make_all();
     controls.apply_sound_state();
+
+    bool* drags[6] = {nullptr, &Drag_1, &Drag_2, &Drag_3, &Drag_4, &Drag_5};
+    eng::Sprite* carried[6] = {nullptr, Use_Tool_1, Tool_2, Tool_3, Tool_4, Use_Tool_5};
+    eng::Sprite* sprites[6] = {nullptr, Tool_1, Tool_2, Tool_3, Tool_4, Tool_5};
+    std::vector<Tool> tools(6);
+    for (int n = 1; n <= 5; ++n) {
+        const ToolPlace& k = kTools[n];
+        tools[size_t(n)] = {sprites[n], carried[n], k.tray, k.target, k.hint, {0, k.finger}, {0, 0}, drags[n]};
+    }
+    set_tools(std::move(tools));
     return true;
 }
 
-eng::Sprite* Phase_1::tool(int n) const {
-    eng::Sprite* tools[] = {nullptr, Tool_1, Tool_2, Tool_3, Tool_4, Tool_5};
-    return tools[n];
-}
-
-void Phase_1::aim(int n) { Target_mark->set_position(dp(kTools[n].target.x, kTools[n].target.y)); }
-
-void Phase_1::hint(int n, int times) {
-    selkora::start_hint(Hand_hint, tool(n)->position(), dp(kTools[n].hint.x, kTools[n].hint.y), times);
-}
-
-eng::Vec2 Phase_1::tray(int n) const { return dp(kTools[n].tray.x, kTools[n].tray.y); }
+void Phase_1::hint(int n, int times) { selkora::start_hint(Hand_hint, tool(n)->position(), hint_point(n), times); }
 
 bool Phase_1::touch_began(const eng::Touch& t) {
     controls.touch_began(t);
 
-    if (Tool_step == 1 && hit(Tool_1, t)) {
+    if (pick_up(1, t)) {
         TapSound();
         Tool_1->run_action(selkora::press_squash(sx, sy));
-        aim(1);
         hint(1, 2);
-        Drag_1 = true;
     }
-    if (Tool_step == 2 && hit(Tool_2, t)) {
+    if (pick_up(2, t)) {
         selkora::stop_hint(Hand_hint);
         TapSound();
         Tool_2->run_action(selkora::press_squash(sx, sy));
-        aim(2);
-        Drag_2 = true;
     }
     if (Drops_on == 1 && hit(Drops, t)) {
         Arrow->set_opacity(0);
@@ -104,118 +99,124 @@ bool Phase_1::touch_began(const eng::Touch& t) {
         } else if (Drops_taps == 5) {
             Drops->run_action(fade_out(1.0f));
             Drops_particles = add_particles("_Sankh.plist", 383, 308, 10);
-            after("_Go_t3", 1.0, &Phase_1::_Go_t3);
+            SELKORA_AFTER(1.0, _Go_t3);
             TapSound();
         }
     }
-    if (Tool_step == 3 && hit(Tool_3, t)) {
+    if (pick_up(3, t)) {
         Tool_3->stop_all_actions();
         TapSound();
-        aim(3);
-        Drag_3 = true;
     }
-    if (Tool_step == 4 && hit(Tool_4, t)) {
+    if (pick_up(4, t)) {
         Tool_4->stop_all_actions();
         TapSound();
         Tool_4->run_action(selkora::press_squash(sx, sy));
-        aim(4);
-        Drag_4 = true;
     }
-    if (Tool_step == 5 && hit(Tool_5, t)) {
+    if (pick_up(5, t)) {
         TapSound();
         Tool_5->run_action(selkora::press_squash(sx, sy));
-        aim(5);
-        Drag_5 = true;
     }
     return true;
 }
 
-void Phase_1::touch_moved(const eng::Touch& t) {
+void Phase_1::carry(int n, const eng::Touch& t) {
     const eng::Vec2 at = t.location;
-    auto dropped = [&](int tool) {
-        return selkora::finger_on_target(Finger_mark, Target_mark, t, {0, kTools[tool].finger});
-    };
-    if (Drag_1) {
-        bool drop = dropped(1);
+    switch (n) {
+    case 1:
         Use_Tool_1->set_position(at);
         Use_Tool_1->set_visible(true);
         Use_Tool_1->set_local_z(5);
         Tool_1->set_visible(false);
-        if (drop) {
-            effect("Headphone.mp3");
-            Drag_1 = false;
-            Use_Tool_1->set_image("use_ipod_2.png");
-            Use_Tool_1->set_position(dp(390, 330));
-            Use_Tool_1->run_action(sequence(delay(4), move_to(1, tray(1)), hide()));
-            Tool_1->run_action(sequence(delay(5), show()));
-            after("_Headphone", 1.0, &Phase_1::_Headphone);
-            Tool_step = 0;
-            after("_Go_t2", 6.0, &Phase_1::_Go_t2);
-        }
-    }
-    if (Drag_2) {
-        bool drop = dropped(2);
+        break;
+    case 2:
         Tool_2->set_image("Use_sankh_1.png");
         Tool_2->set_position(at);
         Tool_2->set_local_z(5);
         Tool_2->stop_all_actions();
-        if (drop) {
-            Drag_2 = false;
-            Tool_2->set_position(dp(330, 350));
-            Tool_2->run_action(rotate_to(1, 15));
-            Drops = add_sprite("Sankh_Drops_1.png", 378, 318);
-            Drops->run_action(move_to(1, dp(378, 298)));
-            after("_Drops_Down", 1.0, &Phase_1::_Drops_Down);
-            Drops_on = 1;
-        }
-    }
-    if (Drag_3) {
-        bool drop = dropped(3);
+        break;
+    case 3:
         Tool_3->set_position(at);
         Juice->set_position(at + eng::Vec2{-4, -27});
         Tool_3->stop_all_actions();
         Juice->stop_all_actions();
-        if (drop) {
-            effect("Slurp_Juice.mp3");
-            Drag_3 = false;
-            Tool_step = 0;
-            Tool_3->set_position(dp(341, 490));
-            Juice->set_position(dp(336, 468));
-            drink(Juice);
-            Lips->run_action(repeat(animate({"Phase1_lips_2.png", "Phase1_lips_1.png"}, 1.0f), 2));
-            Tool_3->run_action(sequence(delay(2), move_to(1, tray(3))));
-            selkora::stop_hint(Hand_hint);
-            after("_Go_t4", 4.0, &Phase_1::_Go_t4);
-        }
-    }
-    if (Drag_4) {
-        bool drop = dropped(4);
+        break;
+    case 4:
         Tool_4->set_image("Use_Tool_4.png");
         Tool_4->set_position(at);
         Tool_4->stop_all_actions();
         Tool_4->set_local_z(5);
-        if (drop) {
-            Drag_4 = false;
-            Tool_step = 0;
-            Tool_4->run_action(sequence(move_to(1, dp(424, 770)), move_to(1, dp(467, 695)), move_to(1, dp(508, 615)),
-                                        move_to(1, dp(420, 737)), move_to(1, dp(307, 680)),
-                                        move_to(1, dp(384, 735))));
-            after("_hair_change", 6.5, &Phase_1::_hair_change);
-            selkora::stop_hint(Hand_hint);
-        }
-    }
-    if (Drag_5) {
-        bool drop = dropped(5);
+        break;
+    case 5:
         Tool5_overlay->set_visible(false);
         selkora::stop_hint(Hand_hint);
         Use_Tool_5->set_position(at);
         Use_Tool_5->set_local_z(5);
-        if (drop) {
-            Drag_5 = false;
-            Tool_step = 0;
-            Use_Tool_5->set_position(dp(332, 584));
-            after("_telephone", 1.0, &Phase_1::_telephone);
-        }
+        break;
+    }
+}
+
+void Phase_1::dropped(int n) {
+    switch (n) {
+    case 1:
+        effect("Headphone.mp3");
+        Use_Tool_1->set_image("use_ipod_2.png");
+        Use_Tool_1->set_position(dp(390, 330));
+        Use_Tool_1->run_action(sequence(delay(4), move_to(1, tray_point(1)), hide()));
+        Tool_1->run_action(sequence(delay(5), show()));
+        SELKORA_AFTER(1.0, _Headphone);
+        Tool_step = 0;
+        SELKORA_AFTER(6.0, _Go_t2);
+        break;
+    case 2:
+        Tool_2->set_position(dp(330, 350));
+        Tool_2->run_action(rotate_to(1, 15));
+        Drops = add_sprite("Sankh_Drops_1.png", 378, 318);
+        Drops->run_action(move_to(1, dp(378, 298)));
+        SELKORA_AFTER(1.0, _Drops_Down);
+        Drops_on = 1;
+        break;
+    case 3:
+        effect("Slurp_Juice.mp3");
+        Tool_step = 0;
+        Tool_3->set_position(dp(341, 490));
+        Juice->set_position(dp(336, 468));
+        drink(Juice);
+        Lips->run_action(repeat(animate({"Phase1_lips_2.png", "Phase1_lips_1.png"}, 1.0f), 2));
+        Tool_3->run_action(sequence(delay(2), move_to(1, tray_point(3))));
+        selkora::stop_hint(Hand_hint);
+        SELKORA_AFTER(4.0, _Go_t4);
+        break;
+    case 4:
+        Tool_step = 0;
+        Tool_4->run_action(sequence(move_to(1, dp(424, 770)), move_to(1, dp(467, 695)), move_to(1, dp(508, 615)),
+                                    move_to(1, dp(420, 737)), move_to(1, dp(307, 680)), move_to(1, dp(384, 735))));
+        SELKORA_AFTER(6.5, _hair_change);
+        selkora::stop_hint(Hand_hint);
+        break;
+    case 5:
+        Tool_step = 0;
+        Use_Tool_5->set_position(dp(332, 584));
+        SELKORA_AFTER(1.0, _telephone);
+        break;
+    }
+}
+
+// A drag still going when the finger lifts missed its target.
+void Phase_1::released(int n) {
+    switch (n) {
+    case 1:
+        Use_Tool_1->set_visible(false);
+        Tool_1->set_visible(true);
+        break;
+    case 3:
+        Tool_3->set_position(tray_point(3));
+        Juice->set_position(dp(399, 131));
+        break;
+    case 5:
+        Tool5_overlay->set_visible(true);
+        Use_Tool_5->set_position(dp(20000, 100));
+        break;
+    default: CareLevel::released(n); break;
     }
 }
 
@@ -224,34 +225,6 @@ void Phase_1::drink(eng::Sprite* s) {
     auto shrink = [&](double f) { return scale_to(2, times(f, sx), times(f, sy)); };
     s->run_action(spawn(shrink(0.8), move_to(1, dp(336, 465)), shrink(0.6), move_to(1, dp(336, 463)), shrink(0.4),
                         move_to(1, dp(336, 461)), shrink(0.2), move_to(1, dp(336, 459)), scale_to(2, 0)));
-}
-
-void Phase_1::touch_ended(const eng::Touch& t) {
-    eng::log("Width=%f  Height=%f", t.location.x, t.location.y);
-    // A drag still going when the finger lifts missed its target.
-    if (Drag_1) {
-        Use_Tool_1->set_visible(false);
-        Tool_1->set_visible(true);
-        Drag_1 = false;
-    }
-    if (Drag_2) {
-        Tool_2->set_position(tray(2));
-        Drag_2 = false;
-    }
-    if (Drag_3) {
-        Tool_3->set_position(tray(3));
-        Juice->set_position(dp(399, 131));
-        Drag_3 = false;
-    }
-    if (Drag_4) {
-        Tool_4->set_position(tray(4));
-        Drag_4 = false;
-    }
-    if (Drag_5) {
-        Tool5_overlay->set_visible(true);
-        Use_Tool_5->set_position(dp(20000, 100));
-        Drag_5 = false;
-    }
 }
 
 void Phase_1::TapSound() { selkora::play_sound("Button.mp3"); }
@@ -273,9 +246,9 @@ void Phase_1::_Headphone() {
 
 void Phase_1::_Go_t2() {
     Use_Tool_1->set_local_z(1);
-    after("_completetool", 0.1, &Phase_1::_completetool);
+    SELKORA_AFTER(0.1, _completetool);
     eng::Director::get().audio().stop_all_effects();
-    Tool_step = 2;
+    step_to(2);
     Tool_2->set_image("Use_sankh_1.png");
     Tool_2->run_action(selkora::tool_pulse(sx, sy));
     Hand_hint->set_opacity(255);
@@ -288,14 +261,14 @@ void Phase_1::_Drops_Down() {
     Tool_step = 0;
     Drops->set_image("Sankh_Drops_2.png");
     Tool_2->set_rotation(-10);
-    Tool_2->set_position(tray(2));
+    Tool_2->set_position(tray_point(2));
     Arrow->run_action(sequence(delay(1), move_to(1, dp(333, 311)), move_to(1, dp(432, 303)),
                                scale_to(1, times(0.9, sx), times(0.9, sy)), move_to(1, dp(370, 296)),
                                scale_to(1, sx, sy)));
 }
 
 void Phase_1::_Go_t3() {
-    Tool_step = 3;
+    step_to(3);
     Tool_2->set_local_z(1);
     Hand_hint->set_opacity(255);
     hint(3, -1);
@@ -303,15 +276,15 @@ void Phase_1::_Go_t3() {
     Juice->set_local_z(1);
     Tool_3->set_image("use_glass.png");
     Juice->set_image("juice_use.png");
-    after("_tool2_complete", 0.1, &Phase_1::_tool2_complete);
+    SELKORA_AFTER(0.1, _tool2_complete);
 }
 
 void Phase_1::_tool2_complete() { tool_burst(2); }
 
 void Phase_1::_Go_t4() {
     eng::Director::get().audio().stop_all_effects();
-    Tool_step = 4;
-    after("_tool3_complete", 0.1, &Phase_1::_tool3_complete);
+    step_to(4);
+    SELKORA_AFTER(0.1, _tool3_complete);
     Hand_hint->set_opacity(255);
     hint(4, -1);
     Tool_4->set_image("use_cambo.png");
@@ -323,14 +296,14 @@ void Phase_1::_tool3_complete() { tool_burst(3); }
 void Phase_1::_hair_change() {
     Tool_4->set_local_z(1);
     Hair->set_image("Phase1_hair_2.png");
-    Tool_4->set_position(tray(4));
-    after("_Go_t5", 0.1, &Phase_1::_Go_t5);
+    Tool_4->set_position(tray_point(4));
+    SELKORA_AFTER(0.1, _Go_t5);
     eng::Director::get().audio().stop_all_effects();
 }
 
 void Phase_1::_Go_t5() {
-    Tool_step = 5;
-    after("_tool4_complete", 0.1, &Phase_1::_tool4_complete);
+    step_to(5);
+    SELKORA_AFTER(0.1, _tool4_complete);
     Hand_hint->set_opacity(255);
     hint(5, -1);
     Tool_5->set_image("Use_Tool_5.png");
@@ -343,16 +316,16 @@ void Phase_1::_telephone() {
     Tool_5->set_image("Use_Tool_5.png");
     Use_Tool_5->set_image("Use_Tool_5_1.png");
     Use_Tool_5->set_position(dp(630, 120));
-    Tool_5->set_position(tray(5));
+    Tool_5->set_position(tray_point(5));
     Mobile_text = add_sprite("Mobile_text.png", 384, 512);
     Use_Tool_5->set_local_z(1);
-    after("_LevelComplete", 3.0, &Phase_1::_LevelComplete);
+    SELKORA_AFTER(3.0, _LevelComplete);
 }
 
 void Phase_1::_LevelComplete() {
     End_particles = add_particles_centred("Level complete1.plist", 10);
     _Level_comp_sound();
-    after("_mainscreen", 1.0, &Phase_1::_mainscreen);
+    SELKORA_AFTER(1.0, _mainscreen);
 }
 
 void Phase_1::_mainscreen() { selkora::level_complete(1); }

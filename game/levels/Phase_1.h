@@ -1,20 +1,13 @@
 #pragma once
 // Level 1: the mother relaxes in her chair. Headphones, drops, juice, a comb
 // and a phone are dragged onto her one after another.
-#include "game/shell/level_controls.h"
-#include "game/shell/scene_frame.h"
+#include "game/levels/care_level.h"
 
-namespace eng {
-class ParticleSystem;
-}
-
-class Phase_1 : public selkora::GameLayer {
+class Phase_1 : public selkora::CareLevel {
 public:
     static std::unique_ptr<eng::Scene> create_scene() { return selkora::create_scene<Phase_1>(); }
     bool init() override;
     bool touch_began(const eng::Touch& t) override;
-    void touch_moved(const eng::Touch& t) override;
-    void touch_ended(const eng::Touch& t) override;
 
     // Sound functions.
     void TapSound();
@@ -36,7 +29,6 @@ public:
     void _LevelComplete();
     void _mainscreen();
 
-    int Tool_step = 0;
     bool Drag_1 = false, Drag_2 = false, Drag_3 = false, Drag_4 = false, Drag_5 = false;
     int Drops_on = 0;
     int Drops_taps = 0;
@@ -56,11 +48,7 @@ public:
     eng::Sprite* Tool_4 = nullptr;
     eng::Sprite* Tool_5 = nullptr;
     eng::Sprite* Use_Tool_5 = nullptr;
-    eng::Sprite* Target_mark = nullptr;
-    eng::Sprite* Finger_mark = nullptr;
-    eng::Sprite* Hand_hint = nullptr;
     eng::Sprite* Arrow = nullptr;
-    eng::ParticleSystem* Bubbles = nullptr;
     eng::Sprite* Tool5_overlay = nullptr;
     eng::Sprite* Music_1 = nullptr;
     eng::Sprite* Music_2 = nullptr;
@@ -68,13 +56,11 @@ public:
     eng::ParticleSystem* Drops_particles = nullptr;
     eng::ParticleSystem* End_particles = nullptr;
     eng::Sprite* Mobile_text = nullptr;
-    selkora::LevelControls controls;
 
 private:
-    eng::Sprite* tool(int n) const;
-    eng::Vec2 tray(int n) const;
-    // Moves the drop target to tool n's target point.
-    void aim(int n);
+    void carry(int n, const eng::Touch& t) override;
+    void dropped(int n) override;
+    void released(int n) override;
     // The hint hand from tool n to its hint point.
     void hint(int n, int times);
     void tool_burst(int n);

@@ -40,7 +40,7 @@ constexpr NextTool kNext[5] = {
 
 bool Phase_2::init() {
     if (!eng::Layer::init()) return false;
-    Tool_step = 1;
+    step_to(1);
     read_frame();
 
     Background = add_sprite("Phase2_bg.png", 384, 512);
@@ -66,15 +66,19 @@ bool Phase_2::init() {
     Finger_mark->set_visible(false);
     Bubbles = add_particles("Bubbles.plist", 384, 512);
     Hand_hint = add_sprite("hand_indication.png", 100000, 1000, 6);
-    controls.setup(*this, selkora::ControlsStyle{false, true, false, {80, 760}}, [this] { _Tap_Sound1(); });
+    controls.setup(*this, selkora::ControlsStyle::still_full_mute(), [this] { _Tap_Sound1(); });
     controls.make_all();
     controls.apply_sound_state();
-    return true;
-}
 
-eng::Sprite* Phase_2::tool(int n) const {
-    eng::Sprite* t[] = {nullptr, Tool_1, Tool_2, Tool_3, Tool_4, Tool_5};
-    return t[n];
+    bool* drags[kTools + 1] = {nullptr, &Drag_1, &Drag_2, &Drag_3, &Drag_4, &Drag_5};
+    eng::Sprite* sprites[kTools + 1] = {nullptr, Tool_1, Tool_2, Tool_3, Tool_4, Tool_5};
+    std::vector<Tool> tools(kTools + 1);
+    for (int n = 1; n <= kTools; ++n) {
+        const ToolPlace& k = kToolPlaces[n];
+        tools[size_t(n)] = {sprites[n], use_tool(n), k.tray, k.target, {}, k.finger_offset, k.drag_offset, drags[n]};
+    }
+    set_tools(std::move(tools));
+    return true;
 }
 
 eng::Sprite* Phase_2::use_tool(int n) const {
@@ -82,14 +86,10 @@ eng::Sprite* Phase_2::use_tool(int n) const {
     return t[n];
 }
 
-bool& Phase_2::drag(int n) {
-    bool* d[] = {nullptr, &Drag_1, &Drag_2, &Drag_3, &Drag_4, &Drag_5};
-    return *d[n];
-}
-
 bool Phase_2::touch_began(const eng::Touch& t) {
     controls.touch_began(t);
-    for (int n = 1; n <= 4; ++n) pick_up(n, t);
+    for (int n = 1; n <= 4; ++n)
+        if (pick_up(n, t)) picked(n);
     if (Drops_on == 1 && hit(Drops, t)) {
         Drops_taps += 1;
         if (Drops_taps == 2) {
@@ -98,18 +98,15 @@ bool Phase_2::touch_began(const eng::Touch& t) {
             Drops->set_image("Phase2_Drops_4.png");
         } else if (Drops_taps == 5) {
             selkora::stop_hint(Hand_hint);
-            after("_tool4_comp", 0.1, &Phase_2::_tool4_comp);
+            SELKORA_AFTER(0.1, _tool4_comp);
         }
     }
-    pick_up(5, t);
+    if (pick_up(5, t)) picked(5);
     return true;
 }
 
-void Phase_2::pick_up(int n, const eng::Touch& t) {
-    if (Tool_step != n || !hit(tool(n), t) || drag(n)) return;
+void Phase_2::picked(int n) {
     _Tap_Sound1();
-    drag(n) = true;
-    Target_mark->set_position(dp(kToolPlaces[n].target.x, kToolPlaces[n].target.y));
     switch (n) {
     case 1: selkora::start_hint(Hand_hint, Tool_1->position(), dp(427, 455), 2); break;
     case 3: break;  // tool 3 keeps pulsing
@@ -117,28 +114,20 @@ void Phase_2::pick_up(int n, const eng::Touch& t) {
     }
 }
 
-void Phase_2::touch_moved(const eng::Touch& t) {
-    for (int n = 1; n <= kTools; ++n) {
-        if (!drag(n)) continue;
-        bool on_target = selkora::finger_on_target(Finger_mark, Target_mark, t, kToolPlaces[n].finger_offset);
-        tool(n)->set_visible(false);
-        use_tool(n)->set_visible(true);
-        use_tool(n)->set_position(t.location + kToolPlaces[n].drag_offset);
-        if (on_target) {
-            selkora::stop_hint(Hand_hint);
-            drag(n) = false;
-            drop(n);
-        }
-    }
+void Phase_2::carry(int n, const eng::Touch& t) {
+    tool(n)->set_visible(false);
+    use_tool(n)->set_visible(true);
+    CareLevel::carry(n, t);
 }
 
-void Phase_2::drop(int n) {
+void Phase_2::dropped(int n) {
+    selkora::stop_hint(Hand_hint);
     switch (n) {
     case 1:
         Tool_step = 0;
         Heart = add_sprite("heart.png", 650, 605);
         Heart->run_action(selkora::pulse(sx, sy, 1.8, 0.5f, 1.0f));
-        after("_heart", 3.0, &Phase_2::_heart);
+        SELKORA_AFTER(3.0, _heart);
         break;
     case 2:
         Monitor = add_sprite("machine.png", 150, 608);
@@ -148,14 +137,14 @@ void Phase_2::drop(int n) {
         Heartbeat_2 = add_sprite("Heartbeat_2.png", 150, 630);
         Heartbeat_2->set_scale(0);
         Heartbeat_2->run_action(sequence(delay(2), scale_to(1, sx, sy), move_to(1, dp(190, 630))));
-        after("_Stethoscope", 5.0, &Phase_2::_Stethoscope);
+        SELKORA_AFTER(5.0, _Stethoscope);
         break;
     case 3:
         Use_Tool_3->set_visible(false);
         Injection_3 = add_sprite("Phase3_Injection_3.png", 201, 336);
         Injection_2 = add_sprite("Phase3_Injection_2.png", 207, 350);
         Injection_1 = add_sprite("Phase3_Injection_1.png", 200, 330);
-        after("_done_injectio", 1.0, &Phase_2::_done_injectio);
+        SELKORA_AFTER(1.0, _done_injectio);
         break;
     case 4:
         Use_Tool_4->set_image("box_sonography_2.png");
@@ -163,26 +152,21 @@ void Phase_2::drop(int n) {
         Use_Tool_4->set_position(dp(464, 409));
         Drops = add_sprite("Phase2_Drops_1.png", 431, 393);
         Drops->run_action(move_to(1, dp(417, 365)));
-        after("_Drops_Down", 1.0, &Phase_2::_Drops_Down);
+        SELKORA_AFTER(1.0, _Drops_Down);
         Drops_on = 1;
         break;
     case 5:
         Tool_5->set_position(dp(455, 327));
-        after("_baby_View", 0.5, &Phase_2::_baby_View);
+        SELKORA_AFTER(0.5, _baby_View);
         break;
     }
 }
 
-void Phase_2::touch_ended(const eng::Touch& t) {
-    // A drag still going when the finger lifts missed: the tool goes back to the tray.
-    for (int n = 1; n <= kTools; ++n) {
-        if (!drag(n)) continue;
-        tool(n)->set_visible(true);
-        use_tool(n)->set_visible(false);
-        drag(n) = false;
-        if (n == 1) Tool_1->set_position(dp(171, 57));
-    }
-    eng::log("Width=%f  Height=%f", t.location.x, t.location.y);
+// A drag still going when the finger lifts missed: the tool goes back to the tray.
+void Phase_2::released(int n) {
+    tool(n)->set_visible(true);
+    use_tool(n)->set_visible(false);
+    if (n == 1) CareLevel::released(n);
 }
 
 void Phase_2::_Tap_Sound1() { selkora::play_sound("Button.mp3"); }
@@ -190,7 +174,7 @@ void Phase_2::_level_com_sound() { selkora::play_sound("Dress.mp3"); }
 
 void Phase_2::next_tool(int n) {
     _level_com_sound();
-    Tool_step = n + 1;
+    step_to(n + 1);
     eng::log("%s", kNext[n].log);
     eng::Sprite* next = tool(n + 1);
     next->set_image(kNext[n].image);
@@ -203,7 +187,7 @@ void Phase_2::_heart() {
     Tool_1->set_visible(true);
     Use_Tool_1->set_visible(false);
     Heart->run_action(move_to(1, dp(10000, 200)));
-    after("_tool1_comp", 0.1, &Phase_2::_tool1_comp);
+    SELKORA_AFTER(0.1, _tool1_comp);
 }
 
 void Phase_2::_tool1_comp() { next_tool(1); }
@@ -211,7 +195,7 @@ void Phase_2::_tool1_comp() { next_tool(1); }
 void Phase_2::_Stethoscope() {
     Tool_2->set_visible(true);
     for (eng::Sprite* s : {Use_Tool_2, Monitor, Heartbeat_1, Heartbeat_2}) s->set_visible(false);
-    after("_tool2_comp", 0.1, &Phase_2::_tool2_comp);
+    SELKORA_AFTER(0.1, _tool2_comp);
 }
 
 void Phase_2::_tool2_comp() { next_tool(2); }
@@ -220,7 +204,7 @@ void Phase_2::_done_injectio() {
     eng::log("Into a Move Injecetion");
     Injection_2->run_action(
         sequence(move_to(0.5f, dp(202, 337)), move_to(0.7f, dp(198, 325)), move_to(0.9f, dp(193, 306))));
-    after("_First_injection", 2.0, &Phase_2::_First_injection);
+    SELKORA_AFTER(2.0, _First_injection);
 }
 
 void Phase_2::_First_injection() {
@@ -239,13 +223,13 @@ void Phase_2::_First_injection() {
         sequence(move_to(0.5f, dp(298, 230)), move_to(0.7f, dp(311, 225)), move_to(0.9f, dp(327, 220))));
     Blood->run_action(sequence(scale_to(0.5f, times(0.3, sx), times(0.3, sy)),
                                scale_to(0.7f, times(0.6, sx), times(0.6, sy)), scale_to(0.9f, sx, sy)));
-    after("_complete_injection", 3.0, &Phase_2::_complete_injection);
+    SELKORA_AFTER(3.0, _complete_injection);
 }
 
 void Phase_2::_complete_injection() {
     for (eng::Sprite* s : {Injection_2, Injection_3, Injection_1, Blood_machine, Blood}) s->set_visible(false);
     // The level is paused under the popup: this runs 0.1 s after the popup closes.
-    after("_tool3_comp", 0.1, &Phase_2::_tool3_comp);
+    SELKORA_AFTER(0.1, _tool3_comp);
     eng::Director::get().push_scene(Injection_popup::create_scene());
 }
 
@@ -258,7 +242,7 @@ void Phase_2::_Drops_Down() {
     Tool_4->set_visible(true);
     Tool_4->set_rotation(-10);
     Tool_4->set_position(dp(470, 89));
-    after("_handy_indection", 1.0, &Phase_2::_handy_indection);
+    SELKORA_AFTER(1.0, _handy_indection);
 }
 
 void Phase_2::_handy_indection() {
@@ -272,7 +256,7 @@ void Phase_2::_tool4_comp() { next_tool(4); }
 void Phase_2::_baby_View() {
     Use_Tool_5->set_visible(false);
     Drops->set_visible(false);
-    after("_Level_complete", 0.1, &Phase_2::_Level_complete);
+    SELKORA_AFTER(0.1, _Level_complete);
     eng::Director::get().push_scene(Baby_Popup::create_scene());
 }
 

@@ -3,21 +3,14 @@
 // heartbeat, an injection fills the blood machine and opens the blood test,
 // drops from the sonography box are tapped away, and a last tool opens the
 // baby scan.
-#include "game/shell/level_controls.h"
-#include "game/shell/scene_frame.h"
+#include "game/levels/care_level.h"
 
-namespace eng {
-class ParticleSystem;
-}
-
-class Phase_2 : public selkora::GameLayer {
+class Phase_2 : public selkora::CareLevel {
 public:
     static constexpr int kTools = 5;
     static std::unique_ptr<eng::Scene> create_scene() { return selkora::create_scene<Phase_2>(); }
     bool init() override;
     bool touch_began(const eng::Touch& t) override;
-    void touch_moved(const eng::Touch& t) override;
-    void touch_ended(const eng::Touch& t) override;
 
     void _Tap_Sound1();
     void _level_com_sound();
@@ -36,7 +29,6 @@ public:
     void _baby_View();
     void _Level_complete();
 
-    int Tool_step = 0;
     bool Drag_1 = false, Drag_2 = false, Drag_3 = false, Drag_4 = false, Drag_5 = false;
     int Drops_on = 0;
     int Drops_taps = 0;
@@ -56,10 +48,6 @@ public:
     eng::Sprite* Use_Tool_4 = nullptr;
     eng::Sprite* Tool_5 = nullptr;
     eng::Sprite* Use_Tool_5 = nullptr;
-    eng::Sprite* Target_mark = nullptr;
-    eng::Sprite* Finger_mark = nullptr;
-    eng::ParticleSystem* Bubbles = nullptr;
-    eng::Sprite* Hand_hint = nullptr;
     eng::Sprite* Heart = nullptr;
     eng::Sprite* Monitor = nullptr;
     eng::Sprite* Heartbeat_1 = nullptr;
@@ -70,14 +58,13 @@ public:
     eng::Sprite* Blood_machine = nullptr;
     eng::Sprite* Blood = nullptr;
     eng::Sprite* Drops = nullptr;
-    selkora::LevelControls controls;
 
-    eng::Sprite* tool(int n) const;
     eng::Sprite* use_tool(int n) const;
-    bool& drag(int n);
 
 private:
-    void pick_up(int n, const eng::Touch& t);
-    void drop(int n);
+    void picked(int n);
+    void carry(int n, const eng::Touch& t) override;
+    void dropped(int n) override;
+    void released(int n) override;
     void next_tool(int n);
 };

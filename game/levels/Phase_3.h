@@ -1,21 +1,14 @@
 #pragma once
 // Level 3: the last check-up before the birth. A cap, an injection, a
 // sonography device and an oxygen tool; then the baby is born.
-#include "game/shell/level_controls.h"
-#include "game/shell/scene_frame.h"
+#include "game/levels/care_level.h"
 
-namespace eng {
-class ParticleSystem;
-}
-
-class Phase_3 : public selkora::GameLayer {
+class Phase_3 : public selkora::CareLevel {
 public:
     static constexpr int kTools = 4;
     static std::unique_ptr<eng::Scene> create_scene() { return selkora::create_scene<Phase_3>(); }
     bool init() override;
     bool touch_began(const eng::Touch& t) override;
-    void touch_moved(const eng::Touch& t) override;
-    void touch_ended(const eng::Touch& t) override;
 
     void _Tap_sound();
     void _Level_comp_Sound();
@@ -28,7 +21,6 @@ public:
     void _tool3_Done();
     void _tool4_Done();
 
-    int Tool_step = 0;
     bool Drag_1 = false, Drag_2 = false, Drag_3 = false, Drag_4 = false;
 
     eng::Sprite* Background = nullptr;
@@ -43,10 +35,6 @@ public:
     eng::Sprite* Sonography = nullptr;
     eng::Sprite* Tool_4 = nullptr;
     eng::Sprite* Oxygen_use = nullptr;
-    eng::Sprite* Target_mark = nullptr;
-    eng::Sprite* Finger_mark = nullptr;
-    eng::Sprite* Hand_hint = nullptr;
-    eng::ParticleSystem* Bubbles = nullptr;
     eng::Sprite* Injection_1 = nullptr;
     eng::Sprite* Injection_2 = nullptr;
     eng::Sprite* Injection_3 = nullptr;
@@ -54,12 +42,11 @@ public:
     eng::Sprite* Heartbeat_1 = nullptr;
     eng::Sprite* Heartbeat_2 = nullptr;
     eng::ParticleSystem* Cap_particles = nullptr;
-    selkora::LevelControls controls;
-
-    eng::Sprite* tool(int n) const;
 
 private:
     // The hint hand, shown, from tool n's tray point to its hint point, for ever.
     void hint(int n);
-    void aim(int n);
+    void carry(int n, const eng::Touch& t) override;
+    void dropped(int n) override;
+    void released(int n) override;
 };

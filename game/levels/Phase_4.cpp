@@ -11,16 +11,29 @@ using selkora::overlap;
 using selkora::stop_hint;
 
 namespace {
-// Steps 3 to 5 use tool 2 on one dirt spot each.
-struct FoamStep {
-    eng::Vec2 target, work;
+// Each step's tray and target points and the finger marker's raw offset. The
+// towel (step 6) has no target: the wipe test decides.
+struct StepPlace {
+    eng::Vec2 tray, target, finger;
 };
-constexpr FoamStep kFoamSteps[3] = {{{425, 443}, {428, 450}}, {{308, 445}, {299, 450}}, {{326, 360}, {333, 361}}};
+constexpr StepPlace kStepPlaces[Phase_4::kSteps + 1] = {
+    {},
+    {{97, 144}, {296, 706}, {10, 70}},
+    {{97, 144}, {457, 702}, {10, 70}},
+    {{214, 97}, {425, 443}, {-10, 30}},
+    {{214, 97}, {308, 445}, {-10, 30}},
+    {{214, 97}, {326, 360}, {-10, 30}},
+    {{359, 78}, {10000, 10000}, {0, 0}},
+    {{521, 74}, {377, 732}, {0, 30}},
+    {{678, 93}, {383, 368}, {0, 30}},
+};
+// Where tool 2 works on each of the three dirt spots of steps 3 to 5.
+constexpr eng::Vec2 kFoamWork[3] = {{428, 450}, {299, 450}, {333, 361}};
 }  // namespace
 
 bool Phase_4::init() {
     if (!eng::Layer::init()) return false;
-    Tool_step = 1;
+    step_to(1);
     read_frame();
 
     Background = add_sprite_centred("Phase4_bg.png");
@@ -62,15 +75,20 @@ bool Phase_4::init() {
     Bubbles = add_particles_centred("Bubbles.plist");
     for (eng::Sprite** h : {&Hand_hint_1, &Hand_hint_2, &Hand_hint_3, &Hand_hint_4, &Hand_hint_5})
         *h = add_sprite("hand_indication.png", 100000, 1000, 6);
-    controls.setup(*this, selkora::ControlsStyle{true, false, false, {80, 760}}, [this] { _Tap_Sound(); });
+    controls.setup(*this, selkora::ControlsStyle::pulsing(), [this] { _Tap_Sound(); });
     controls.make_all();
     controls.apply_sound_state();
-    return true;
-}
 
-bool& Phase_4::drag(int step) {
-    bool* d[] = {nullptr, &Drag_1, &Drag_2, &Drag_3, &Drag_4, &Drag_5, &Drag_6, &Drag_7, &Drag_8};
-    return *d[step];
+    bool* drags[kSteps + 1] = {nullptr, &Drag_1, &Drag_2, &Drag_3, &Drag_4, &Drag_5, &Drag_6, &Drag_7, &Drag_8};
+    eng::Sprite* sprites[kSteps + 1] = {nullptr, Tool_1, Tool_1, Tool_2, Tool_2, Tool_2, Tool_3, Tool_4, Tool_5};
+    eng::Sprite* carried[kSteps + 1] = {nullptr, Tool_1, Tool_1, Tool_2, Tool_2, Tool_2, Towel, Tool_4, Stick};
+    std::vector<Tool> tools(kSteps + 1);
+    for (int n = 1; n <= kSteps; ++n) {
+        const StepPlace& k = kStepPlaces[n];
+        tools[size_t(n)] = {sprites[n], carried[n], k.tray, k.target, {}, k.finger, {0, 0}, drags[n]};
+    }
+    set_tools(std::move(tools));
+    return true;
 }
 
 void Phase_4::hint(eng::Sprite* hand, eng::Sprite* tool, float x, float y) {
@@ -90,176 +108,121 @@ void Phase_4::tool_end(float x, float y) { End_particles = add_particles("Phase4
 
 bool Phase_4::touch_began(const eng::Touch& t) {
     controls.touch_began(t);
-    auto aim = [&](float x, float y) { Target_mark->set_position(dp(x, y)); };
-    switch (Tool_step) {
-    case 1:
-        if (!hit(Tool_1, t)) break;
-        _Tap_Sound();
-        Drag_1 = true;
-        aim(296, 706);
-        hint(Hand_hint_1, Tool_1, 284, 696);
-        break;
-    case 2:
-        if (!hit(Tool_1, t)) break;
-        _Tap_Sound();
-        Drag_2 = true;
-        aim(457, 702);
-        break;
-    case 3:
-    case 4:
-    case 5:
-        if (!hit(Tool_2, t)) break;
-        _Tap_Sound();
-        drag(Tool_step) = true;
-        aim(kFoamSteps[Tool_step - 3].target.x, kFoamSteps[Tool_step - 3].target.y);
-        break;
-    case 6:
-        if (!hit(Tool_3, t)) break;
-        _Tap_Sound();
-        Drag_6 = true;
-        break;
-    case 7:
-        if (!hit(Tool_4, t)) break;
-        _Tap_Sound();
-        // On top of the loop `_Tool3_complete` started, which keeps running.
-        hint(Hand_hint_1, Tool_4, 379, 728);
-        Drag_7 = true;
-        aim(377, 732);
-        break;
-    case 8:
-        if (!hit(Tool_5, t)) break;
-        _Tap_Sound();
-        Drag_8 = true;
-        aim(383, 368);
-        break;
-    }
+    const int step = Tool_step;
+    if (step < 1 || step > kSteps || !pick_up(step, t)) return true;
+    _Tap_Sound();
+    if (step == 1) hint(Hand_hint_1, Tool_1, 284, 696);
+    // Replaces the loop `_Tool3_complete` started.
+    if (step == 7) hint(Hand_hint_1, Tool_4, 379, 728);
     return true;
 }
 
-void Phase_4::touch_moved(const eng::Touch& t) {
-    const eng::Vec2 at = t.location;
-    auto marker = [&](eng::Vec2 off) { Finger_mark->set_position(at + off); };
-    if (Drag_1) {
-        Tool_1->set_position(at);
-        Tool_1->set_local_z(1);
-        marker({10, 70});
-        if (overlap(Finger_mark, Target_mark)) {
-            stop_hint(Hand_hint_1);
-            Tool_1->run_action(rotate_to(1, -90));
-            Shampoo_foam_1->set_position(dp(285, 661));
-            Tool_1->set_position(dp(350, 690));
-            Drag_1 = false;
-            Shampoo_foam_1->run_action(growth());
-            Tool_1->run_action(sequence(delay(6), rotate_to(0.1f, 0)));
-            after("_Bottle_back", 6.0, &Phase_4::_Bottle_back);
-            Tool_step = 0;
-        }
-    }
-    if (Drag_2) {
-        Tool_1->set_position(at);
-        Tool_1->set_local_z(1);
-        marker({10, 70});
-        if (overlap(Finger_mark, Target_mark)) {
-            stop_hint(Hand_hint_2);
-            Tool_1->run_action(rotate_to(0.2f, -90));
-            Shampoo_foam_2->set_position(dp(460, 702));
-            Tool_1->set_position(dp(530, 695));
-            Shampoo_foam_2->run_action(growth());
-            Tool_1->run_action(sequence(delay(6), rotate_to(0.1f, 0)));
-            Drag_2 = false;
-            after("_Bottle_back1", 6.0, &Phase_4::_Bottle_back1);
-            Tool_step = 0;
-        }
-    }
-    eng::Sprite* hands[3] = {Hand_hint_3, Hand_hint_4, Hand_hint_5};
-    eng::Sprite* foams[3] = {Foam_1, Foam_2, Foam_3};
-    void (Phase_4::*backs[3])() = {&Phase_4::_star_back, &Phase_4::_star_back1, &Phase_4::_star_back2};
-    const char* back_names[3] = {"_star_back", "_star_back1", "_star_back2"};
-    for (int i = 0; i < 3; ++i) {
-        if (!drag(3 + i)) continue;
-        Tool_2->set_position(at);
+void Phase_4::carry(int step, const eng::Touch& t) {
+    CareLevel::carry(step, t);
+    switch (step) {
+    case 1:
+    case 2: Tool_1->set_local_z(1); break;
+    case 3:
+    case 4:
+    case 5:
         Tool_2->stop_all_actions();
         Tool_2->set_local_z(1);
-        marker({-10, 30});
-        if (overlap(Finger_mark, Target_mark)) {
-            stop_hint(hands[i]);
-            Tool_2->set_position(dp(kFoamSteps[i].work.x, kFoamSteps[i].work.y));
-            Tool_2->run_action(tool_pulse());
-            foams[i]->run_action(growth());
-            drag(3 + i) = false;
-            after(back_names[i], 5.0, backs[i]);
-            Tool_step = 0;
-        }
-    }
-    if (Drag_6) {
+        break;
+    case 6:
         Tool_3->set_visible(false);
         Towel->set_visible(true);
-        Towel->set_position(at);
         Tool_3->stop_all_actions();
         Towel->set_local_z(2);
-        after("_fin_remove", 1.0, &Phase_4::_fin_remove);
-    }
-    if (Drag_7) {
-        marker({0, 30});
-        Tool_4->set_position(at);
+        SELKORA_AFTER(1.0, _fin_remove);
+        break;
+    case 7:
         Tool_4->stop_all_actions();
         Tool_4->set_local_z(5);
-        if (overlap(Finger_mark, Target_mark)) {
-            stop_hint(Hand_hint_1);
-            Drag_7 = false;
-            Tool_4->run_action(sequence(move_to(1, dp(508, 618)), move_to(2, dp(449, 735)), move_to(1, dp(310, 681)),
-                                        move_to(1, dp(383, 733))));
-            after("_hair_change", 5.0, &Phase_4::_hair_change);
-            Tool_step = 0;
-        }
-    }
-    if (Drag_8) {
-        marker({0, 30});
+        break;
+    case 8:
         Stick->set_visible(true);
         Stick->set_local_z(5);
-        Stick->set_position(at);
         Tool_5->stop_all_actions();
-        if (overlap(Finger_mark, Target_mark)) {
-            stop_hint(Hand_hint_1);
-            Drag_8 = false;
-            Stick->set_position(dp(381, 330));
-            Red_drops->run_action(sequence(delay(1), scale_to(1, 0, 0)));
-            // Tool_step stays 8: the level ends through `_Stick_back`.
-            after("_Stick_back", 2.0, &Phase_4::_Stick_back);
-        }
+        break;
     }
 }
 
-void Phase_4::touch_ended(const eng::Touch& t) {
-    if (Drag_1) {
-        tray(Tool_1, 97, 144);
-        Drag_1 = false;
+// The towel has no drop: it wipes while it moves.
+bool Phase_4::on_target(int step, const eng::Touch& t) { return step != 6 && CareLevel::on_target(step, t); }
+
+void Phase_4::dropped(int step) {
+    switch (step) {
+    case 1:
         stop_hint(Hand_hint_1);
+        Tool_1->run_action(rotate_to(1, -90));
+        Shampoo_foam_1->set_position(dp(285, 661));
+        Tool_1->set_position(dp(350, 690));
+        Shampoo_foam_1->run_action(growth());
+        Tool_1->run_action(sequence(delay(6), rotate_to(0.1f, 0)));
+        SELKORA_AFTER(6.0, _Bottle_back);
+        Tool_step = 0;
+        break;
+    case 2:
+        stop_hint(Hand_hint_2);
+        Tool_1->run_action(rotate_to(0.2f, -90));
+        Shampoo_foam_2->set_position(dp(460, 702));
+        Tool_1->set_position(dp(530, 695));
+        Shampoo_foam_2->run_action(growth());
+        Tool_1->run_action(sequence(delay(6), rotate_to(0.1f, 0)));
+        SELKORA_AFTER(6.0, _Bottle_back1);
+        Tool_step = 0;
+        break;
+    case 3:
+    case 4:
+    case 5: {
+        const int i = step - 3;
+        eng::Sprite* hands[3] = {Hand_hint_3, Hand_hint_4, Hand_hint_5};
+        eng::Sprite* foams[3] = {Foam_1, Foam_2, Foam_3};
+        const selkora::NamedCallback<Phase_4> backs[3] = {SELKORA_CALLBACK(Phase_4, _star_back),
+                                                          SELKORA_CALLBACK(Phase_4, _star_back1),
+                                                          SELKORA_CALLBACK(Phase_4, _star_back2)};
+        stop_hint(hands[i]);
+        Tool_2->set_position(dp(kFoamWork[i].x, kFoamWork[i].y));
+        Tool_2->run_action(tool_pulse());
+        foams[i]->run_action(growth());
+        after(backs[i].name, 5.0, backs[i].fn);
+        Tool_step = 0;
+        break;
     }
-    if (Drag_2) {
-        tray(Tool_1, 97, 144);
-        Drag_2 = false;
+    case 7:
+        stop_hint(Hand_hint_1);
+        Tool_4->run_action(sequence(move_to(1, dp(508, 618)), move_to(2, dp(449, 735)), move_to(1, dp(310, 681)),
+                                    move_to(1, dp(383, 733))));
+        SELKORA_AFTER(5.0, _hair_change);
+        Tool_step = 0;
+        break;
+    case 8:
+        stop_hint(Hand_hint_1);
+        Stick->set_position(dp(381, 330));
+        Red_drops->run_action(sequence(delay(1), scale_to(1, 0, 0)));
+        // Tool_step stays 8: the level ends through `_Stick_back`.
+        SELKORA_AFTER(2.0, _Stick_back);
+        break;
     }
-    for (int step = 3; step <= 5; ++step) {
-        if (!drag(step)) continue;
-        drag(step) = false;
-        tray(Tool_2, 214, 97);
-    }
-    if (Drag_6) {
+}
+
+void Phase_4::released(int step) {
+    switch (step) {
+    case 1:
+        CareLevel::released(step);
+        stop_hint(Hand_hint_1);
+        break;
+    case 6:
         Tool_3->set_visible(true);
         Towel->set_visible(false);
-        Drag_6 = false;
-    }
-    if (Drag_7) {
+        break;
+    case 7:
         stop_hint(Hand_hint_1);
-        Drag_7 = false;
-        tray(Tool_4, 521, 74);
+        CareLevel::released(step);
+        break;
+    case 8: Stick->set_visible(false); break;
+    default: CareLevel::released(step); break;
     }
-    if (Drag_8) {
-        Drag_8 = false;
-        Stick->set_visible(false);
-    }
-    eng::log("Width=%f  Height=%f", t.location.x, t.location.y);
 }
 
 void Phase_4::_Tap_Sound() { selkora::play_sound("Button.mp3"); }
@@ -269,12 +232,12 @@ void Phase_4::_Bottle_back() {
     tray(Tool_1, 97, 144);
     stop_hint(Hand_hint_1);
     hint(Hand_hint_2, Tool_1, 457, 696);
-    Tool_step = 2;
+    step_to(2);
 }
 
 void Phase_4::_Bottle_back1() {
     tray(Tool_1, 97, 144);
-    after("_Tool1_complete", 1.0, &Phase_4::_Tool1_complete);
+    SELKORA_AFTER(1.0, _Tool1_complete);
 }
 
 void Phase_4::_Tool1_complete() {
@@ -282,35 +245,39 @@ void Phase_4::_Tool1_complete() {
     tool_end(98, 139);
     Tool_2->set_image("Phase4_Tools_Use_2.png");
     Tool_2->run_action(tool_pulse());
-    Tool_step = 3;
+    step_to(3);
     hint(Hand_hint_3, Tool_2, 422, 430);
 }
 
-void Phase_4::_star_back() {
+void Phase_4::star_back() {
     tray(Tool_2, 214, 97);
     Tool_2->stop_all_actions();
+    // Stopped at any point of its pulse: back to the tray size.
+    Tool_2->set_scale(sx, sy);
+}
+
+void Phase_4::_star_back() {
+    star_back();
     hint(Hand_hint_4, Tool_2, 304, 442);
-    Tool_step = 4;
+    step_to(4);
 }
 
 void Phase_4::_star_back1() {
-    tray(Tool_2, 214, 97);
-    Tool_2->stop_all_actions();
+    star_back();
     hint(Hand_hint_5, Tool_2, 327, 356);
-    Tool_step = 5;
+    step_to(5);
 }
 
 void Phase_4::_star_back2() {
-    tray(Tool_2, 214, 97);
-    Tool_2->stop_all_actions();
-    after("_Tool2_complete", 1.0, &Phase_4::_Tool2_complete);
+    star_back();
+    SELKORA_AFTER(1.0, _Tool2_complete);
 }
 
 void Phase_4::_Tool2_complete() {
     _Tool_Done_Sound();
     Tool_3->set_image("Phase4_Tools_Use_3.png");
     Tool_3->run_action(tool_pulse());
-    Tool_step = 6;
+    step_to(6);
     tool_end(222, 100);
 }
 
@@ -345,7 +312,7 @@ void Phase_4::_fin_remove() {
         Towel->set_local_z(1);
         Towel->stop_all_actions();
         Tool_3->set_visible(false);
-        after("_Tool3_complete", 1.0, &Phase_4::_Tool3_complete);
+        SELKORA_AFTER(1.0, _Tool3_complete);
     }
 }
 
@@ -353,7 +320,7 @@ void Phase_4::_Tool3_complete() {
     _Tool_Done_Sound();
     Tool_4->set_image("Phase4_Tools_Use_4.png");
     Tool_4->run_action(tool_pulse());
-    Tool_step = 7;
+    step_to(7);
     tool_end(374, 93);
     hint(Hand_hint_1, Tool_4, 379, 728);
 }
@@ -361,7 +328,7 @@ void Phase_4::_Tool3_complete() {
 void Phase_4::_hair_change() {
     Hair->set_image("Phase4_Use_hair.png");
     Tool_4->set_position(dp(510, 99));
-    after("_Tool4_complete", 1.0, &Phase_4::_Tool4_complete);
+    SELKORA_AFTER(1.0, _Tool4_complete);
     stop_hint(Hand_hint_1);
     Tool_4->set_local_z(1);
 }
@@ -370,7 +337,7 @@ void Phase_4::_Tool4_complete() {
     _Tool_Done_Sound();
     Tool_5->set_image("Phase4_Tools_Use_5.png");
     Tool_5->run_action(tool_pulse());
-    Tool_step = 8;
+    step_to(8);
     tool_end(515, 91);
     hint(Hand_hint_1, Tool_5, 382, 368);
 }
@@ -378,14 +345,14 @@ void Phase_4::_Tool4_complete() {
 void Phase_4::_Stick_back() {
     Stick->set_visible(false);
     Stick->set_local_z(1);
-    after("_Tool5_complete", 1.0, &Phase_4::_Tool5_complete);
+    SELKORA_AFTER(1.0, _Tool5_complete);
 }
 
 void Phase_4::_Tool5_complete() {
     _Tool_Done_Sound();
     tool_end(679, 93);
     Done_particles = add_particles_centred("Phase 5_Done.plist");
-    after("_Level_complete", 3.0, &Phase_4::_Level_complete);
+    SELKORA_AFTER(3.0, _Level_complete);
 }
 
 void Phase_4::_Level_complete() { selkora::level_complete(4); }

@@ -1,21 +1,14 @@
 #pragma once
 // Level 4: the bath. Shampoo twice, foam on three dirt spots, a towel that
 // wipes everything off, a comb along the hair and a stick for the red drops.
-#include "game/shell/level_controls.h"
-#include "game/shell/scene_frame.h"
+#include "game/levels/care_level.h"
 
-namespace eng {
-class ParticleSystem;
-}
-
-class Phase_4 : public selkora::GameLayer {
+class Phase_4 : public selkora::CareLevel {
 public:
     static constexpr int kSteps = 8;
     static std::unique_ptr<eng::Scene> create_scene() { return selkora::create_scene<Phase_4>(); }
     bool init() override;
     bool touch_began(const eng::Touch& t) override;
-    void touch_moved(const eng::Touch& t) override;
-    void touch_ended(const eng::Touch& t) override;
 
     void _Tap_Sound();
     void _Tool_Done_Sound();
@@ -35,7 +28,6 @@ public:
     void _Tool5_complete();
     void _Level_complete();
 
-    int Tool_step = 0;
     bool Drag_1 = false, Drag_2 = false, Drag_3 = false, Drag_4 = false, Drag_5 = false, Drag_6 = false,
          Drag_7 = false, Drag_8 = false;
     int Wiped_1 = 0, Wiped_2 = 0, Wiped_3 = 0, Wiped_4 = 0, Wiped_5 = 0;
@@ -64,11 +56,8 @@ public:
     eng::Sprite* Towel = nullptr;
     eng::Sprite* Tool_4 = nullptr;
     eng::Sprite* Tool_5 = nullptr;
-    eng::Sprite* Target_mark = nullptr;
-    eng::Sprite* Finger_mark = nullptr;
     eng::Sprite* Red_drops = nullptr;
     eng::Sprite* Stick = nullptr;
-    eng::ParticleSystem* Bubbles = nullptr;
     eng::Sprite* Hand_hint_1 = nullptr;
     eng::Sprite* Hand_hint_2 = nullptr;
     eng::Sprite* Hand_hint_3 = nullptr;
@@ -76,15 +65,17 @@ public:
     eng::Sprite* Hand_hint_5 = nullptr;
     eng::ParticleSystem* End_particles = nullptr;
     eng::ParticleSystem* Done_particles = nullptr;
-    selkora::LevelControls controls;
-
-    bool& drag(int step);
-
 private:
+    void carry(int step, const eng::Touch& t) override;
+    bool on_target(int step, const eng::Touch& t) override;
+    void dropped(int step) override;
+    void released(int step) override;
     // Shown (opacity 255), from the tool's current place to the hint point, for ever.
     void hint(eng::Sprite* hand, eng::Sprite* tool, float x, float y);
     eng::ActionPtr tool_pulse() const;
     eng::ActionPtr growth() const;
     void tray(eng::Sprite* tool, float x, float y) { tool->set_position(dp(x, y)); }
+    // The star tool back on the tray at its tray size, its pulse stopped.
+    void star_back();
     void tool_end(float x, float y);
 };

@@ -18,11 +18,18 @@ struct PanelPlace {
 };
 constexpr PanelPlace kPanelIn[Phase_5::kToys + 1] = {{676, 513}, {675, 782}, {681, 616}, {671, 432}, {671, 272}};
 constexpr float kOffScreen = 1000;
+// The dragged steps 1, 3 and 4: tray and target points, the finger marker's raw offset.
+struct ToolPlace {
+    eng::Vec2 tray, target, finger;
+};
+constexpr ToolPlace kToolPlaces[6] = {
+    {}, {{138, 95}, {385, 459}, {10, 70}}, {}, {{421, 47}, {385, 459}, {10, 30}}, {{559, 54}, {504, 162}, {0, 0}}, {},
+};
 }  // namespace
 
 bool Phase_5::init() {
     if (!eng::Layer::init()) return false;
-    Tool_step = 1;
+    step_to(1);
     read_frame();
 
     Background = add_sprite_centred("Phase5_bg.png");
@@ -56,11 +63,19 @@ bool Phase_5::init() {
     Toy_3 = add_sprite("Toy_3.png", 1671, 432);
     Toy_4 = add_sprite("Toy_4.png", 1671, 272);
     Hand_hint = add_sprite("hand_indication.png", 100000, 1000, 6);
-    selkora::ControlsStyle style{true, false, false, {80, 760}};
-    style.tap_after_switch = true;
-    controls.setup(*this, style, [this] { _Tap_sound(); });
+    controls.setup(*this, selkora::ControlsStyle::pulsing().tapping_after_switch(), [this] { _Tap_sound(); });
     controls.make_all();
     controls.apply_sound_state();
+
+    std::vector<Tool> tools(6);
+    auto place = [&](int n, eng::Sprite* sprite, eng::Sprite* carried, bool* drag) {
+        const ToolPlace& k = kToolPlaces[n];
+        tools[size_t(n)] = {sprite, carried, k.tray, k.target, {}, k.finger, {0, 0}, drag};
+    };
+    place(1, Tool_1, Tool_1, &Drag_1);
+    place(3, Tool_3, Tool_3, &Drag_3);
+    place(4, Tool_4, Towel, &Drag_4);
+    set_tools(std::move(tools));
     return true;
 }
 
@@ -85,11 +100,9 @@ void Phase_5::_Toy_out() { place_panel(false); }
 
 bool Phase_5::touch_began(const eng::Touch& t) {
     controls.touch_began(t);
-    if (Tool_step == 1 && hit(Tool_1, t)) {
+    if (pick_up(1, t)) {
         Hand_hint->set_opacity(255);
         _Tap_sound();
-        Target_mark->set_position(dp(385, 459));
-        Drag_1 = true;
         hint(138, 95, 384, 445);
     }
     if (Tool_step == 2 && hit(Tool_2, t)) {
@@ -105,16 +118,11 @@ bool Phase_5::touch_began(const eng::Touch& t) {
         if (n > 1) Toy_shown->set_image("Use_toy_" + std::to_string(n) + ".png");
         Toy_shown->set_position(dp(240, 367));
         _Toy_out();
-        after("_tool2_comp", 1.0, &Phase_5::_tool2_comp);
+        SELKORA_AFTER(1.0, _tool2_comp);
     }
-    if (Tool_step == 3 && hit(Tool_3, t)) {
-        Target_mark->set_position(dp(385, 459));
-        Drag_3 = true;
-        _Tap_sound();
-    }
-    if (Tool_step == 4 && hit(Tool_4, t)) {
-        Target_mark->set_position(dp(504, 162));
-        Drag_4 = true;
+    if (pick_up(3, t)) _Tap_sound();
+    // A towel put down off target is picked up again where it lies, or from the tray.
+    if (pick_up(4, t, Towel->visible() ? Towel : nullptr)) {
         Toy_shown->set_visible(false);
         _Tap_sound();
     }
@@ -126,66 +134,62 @@ bool Phase_5::touch_began(const eng::Touch& t) {
         Tool_5->stop_all_actions();
         Done_particles = add_particles_centred("Phase 5_Done.plist");
         Tool_step = 0;
-        after("_tool5_comp", 5.0, &Phase_5::_tool5_comp);
+        SELKORA_AFTER(5.0, _tool5_comp);
     }
     return true;
 }
 
-void Phase_5::touch_moved(const eng::Touch& t) {
-    const eng::Vec2 at = t.location;
-    if (Drag_1) {
-        Tool_1->set_position(at);
-        bool on_target = selkora::finger_on_target(Finger_mark, Target_mark, t, {10, 70});
-        Tool_1->set_local_z(5);
-        if (on_target) {
-            selkora::stop_hint(Hand_hint);
-            Tool_1->set_image("milk_botuls.png");
-            Tool_1->set_position(dp(385, 420));
-            Drag_1 = false;
-            after("_Bottle_down", 4.0, &Phase_5::_Bottle_down);
-            after("_tool1_comp", 5.0, &Phase_5::_tool1_comp);
-            Tool_step = 0;
-        }
-    }
-    if (Drag_3) {
-        Tool_3->set_position(at);
-        bool on_target = selkora::finger_on_target(Finger_mark, Target_mark, t, {10, 30});
-        Tool_3->set_local_z(5);
-        if (on_target) {
-            Drag_3 = false;
-            Tool_3->set_position(dp(385, 430));
-            after("_tool3_comp", 1.0, &Phase_5::_tool3_comp);
-            selkora::stop_hint(Hand_hint);
-            Tool_step = 0;
-        }
-    }
-    if (Drag_4) {
+void Phase_5::carry(int n, const eng::Touch& t) {
+    switch (n) {
+    case 1:
+    case 3:
+        CareLevel::carry(n, t);
+        tool(n)->set_local_z(5);
+        break;
+    case 4:
         Tool_4->set_visible(false);
-        Towel->set_position(at);
+        CareLevel::carry(n, t);
         Towel->set_visible(true);
-        // The towel's own box meets the target: no finger marker here.
-        if (overlap(Towel, Target_mark)) {
-            Towel->set_position(dp(383, 610));
-            after("_tool4_comp", 1.0, &Phase_5::_tool4_comp);
-            Drag_4 = false;
-            Tool_step = 0;
-        }
+        break;
     }
 }
 
-void Phase_5::touch_ended(const eng::Touch& t) {
-    if (Drag_1) {
-        selkora::stop_hint(Hand_hint);
-        Drag_1 = false;
-        Tool_1->set_position(dp(138, 95));
-    }
-    if (Drag_3) {
-        Drag_3 = false;
-        Tool_3->set_position(dp(421, 47));
-    }
-    // A released towel stays where it is and the next move drags it on.
-    eng::log("Width==%f Height== %f", t.location.x, t.location.y);
+// The towel's own box meets the target: no finger marker for it.
+bool Phase_5::on_target(int n, const eng::Touch& t) {
+    return n == 4 ? overlap(Towel, Target_mark) : CareLevel::on_target(n, t);
 }
+
+void Phase_5::dropped(int n) {
+    switch (n) {
+    case 1:
+        selkora::stop_hint(Hand_hint);
+        Tool_1->set_image("milk_botuls.png");
+        Tool_1->set_position(dp(385, 420));
+        SELKORA_AFTER(4.0, _Bottle_down);
+        SELKORA_AFTER(5.0, _tool1_comp);
+        Tool_step = 0;
+        break;
+    case 3:
+        Tool_3->set_position(dp(385, 430));
+        SELKORA_AFTER(1.0, _tool3_comp);
+        selkora::stop_hint(Hand_hint);
+        Tool_step = 0;
+        break;
+    case 4:
+        Towel->set_position(dp(383, 610));
+        SELKORA_AFTER(1.0, _tool4_comp);
+        Tool_step = 0;
+        break;
+    }
+}
+
+void Phase_5::released(int n) {
+    if (n == 1) selkora::stop_hint(Hand_hint);
+    // A released towel stays where it is, until it is picked up again.
+    if (n != 4) CareLevel::released(n);
+}
+
+void Phase_5::log_end(const eng::Touch& t) { eng::log("Width==%f Height== %f", t.location.x, t.location.y); }
 
 void Phase_5::_Tap_sound() { selkora::play_sound("Slide.mp3"); }
 void Phase_5::_Tool_sound() { selkora::play_sound("Dress.mp3"); }
@@ -198,14 +202,14 @@ void Phase_5::_Bottle_down() {
 void Phase_5::_tool1_comp() {
     Tool_1->set_local_z(1);
     _Tool_sound();
-    Tool_step = 2;
+    step_to(2);
     Tool_2->set_image("Phase5_tool_2.png");
     Tool_2->run_action(selkora::tool_pulse(sx, sy, 1.3, 1.0f, 1.0f));
 }
 
 void Phase_5::_tool2_comp() {
     _Tool_sound();
-    Tool_step = 3;
+    step_to(3);
     _Toy_out();
     Tool_2->stop_all_actions();
     Tool_3->set_image("Phase5_tool_3.png");
@@ -216,14 +220,14 @@ void Phase_5::_tool2_comp() {
 void Phase_5::_tool3_comp() {
     Tool_3->set_local_z(1);
     _Tool_sound();
-    Tool_step = 4;
+    step_to(4);
     Tool_3->stop_all_actions();
     Tool_4->set_image("Phase5_tool_4.png");
     Tool_4->run_action(selkora::tool_pulse(sx, sy, 1.3, 1.0f, 1.0f));
 }
 
 void Phase_5::_tool4_comp() {
-    Tool_step = 5;
+    step_to(5);
     Tool_4->stop_all_actions();
     Tool_5->set_image("Phase5_tool_5.png");
     Tool_5->run_action(selkora::tool_pulse(sx, sy, 1.3, 1.0f, 1.0f));

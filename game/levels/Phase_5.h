@@ -1,21 +1,14 @@
 #pragma once
 // Level 5: bedtime. A milk bottle, a toy from the toy panel, a third tool,
 // a cool towel, and the lamp that brings the night.
-#include "game/shell/level_controls.h"
-#include "game/shell/scene_frame.h"
+#include "game/levels/care_level.h"
 
-namespace eng {
-class ParticleSystem;
-}
-
-class Phase_5 : public selkora::GameLayer {
+class Phase_5 : public selkora::CareLevel {
 public:
     static constexpr int kToys = 4;
     static std::unique_ptr<eng::Scene> create_scene() { return selkora::create_scene<Phase_5>(); }
     bool init() override;
     bool touch_began(const eng::Touch& t) override;
-    void touch_moved(const eng::Touch& t) override;
-    void touch_ended(const eng::Touch& t) override;
 
     void _Tap_sound();
     void _Tool_sound();
@@ -29,7 +22,6 @@ public:
     void _tool4_comp();
     void _tool5_comp();
 
-    int Tool_step = 0;
     bool Drag_1 = false, Drag_3 = false, Drag_4 = false;
 
     eng::Sprite* Background = nullptr;
@@ -47,21 +39,22 @@ public:
     eng::Sprite* Towel = nullptr;
     eng::Sprite* Tool_5 = nullptr;
     eng::Sprite* Night = nullptr;
-    eng::Sprite* Target_mark = nullptr;
-    eng::Sprite* Finger_mark = nullptr;
     eng::Sprite* Toy_panel = nullptr;
     eng::Sprite* Toy_1 = nullptr;
     eng::Sprite* Toy_shown = nullptr;
     eng::Sprite* Toy_2 = nullptr;
     eng::Sprite* Toy_3 = nullptr;
     eng::Sprite* Toy_4 = nullptr;
-    eng::Sprite* Hand_hint = nullptr;
     eng::ParticleSystem* Done_particles = nullptr;
-    selkora::LevelControls controls;
 
     eng::Sprite* toy(int n) const;
 
 private:
+    void carry(int n, const eng::Touch& t) override;
+    bool on_target(int n, const eng::Touch& t) override;
+    void dropped(int n) override;
+    void released(int n) override;
+    void log_end(const eng::Touch& t) override;
     void hint(float from_x, float from_y, float to_x, float to_y);
     // Puts the toy panel and its toys in view, or back off screen, at once.
     void place_panel(bool in);

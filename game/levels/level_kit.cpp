@@ -5,6 +5,8 @@ using namespace eng::act;
 namespace selkora {
 
 void start_hint(eng::Sprite* hand, eng::Vec2 from, eng::Vec2 to, int times) {
+    // A loop already running is replaced: two additive moves would overshoot.
+    hand->stop_all_actions();
     hand->set_position(from);
     auto round = sequence(show(), move_to(0.8f, to), hide(), move_to(0.0f, from), hide());
     hand->run_action(times < 0 ? repeat_forever(std::move(round)) : repeat(std::move(round), times));

@@ -13,7 +13,8 @@ class ParticleSystem;
 namespace selkora {
 
 // The hand is placed at `from` and runs: show, move in 0.8 s to `to`, hide,
-// jump back, hide — `times` rounds, or for ever when times < 0.
+// jump back, hide — `times` rounds, or for ever when times < 0. Whatever the
+// hand ran before stops.
 void start_hint(eng::Sprite* hand, eng::Vec2 from, eng::Vec2 to, int times);
 // Hides the hand for good: opacity 0 and its actions stopped.
 void stop_hint(eng::Sprite* hand);

@@ -93,7 +93,7 @@ void HelloWorld::Play_Method() {
     Play_button->run_action(selkora::press_squash(sx, sy));
     Fish->set_flipped_x(false);
     move_through(Fish, {{362, 660}, {390, 578}, {529, 487}, {572, 390}});
-    after("_Level_Screen", 5.0, &HelloWorld::_Level_Screen);
+    SELKORA_AFTER(5.0, _Level_Screen);
 }
 
 void HelloWorld::Sound_Method() {

@@ -46,7 +46,7 @@ void Scan_popup::_drawTexture() {
     Cover_canvas->draw_node(Brush);
     Cover_canvas->end();
     // A pending redraw keeps its time: a burst of punches is covered again 0.1 s after its first.
-    after("_back_image", 0.1, &Scan_popup::_back_image);
+    SELKORA_AFTER(0.1, _back_image);
 }
 
 void Scan_popup::_back_image() { _clearTexture(); }
@@ -85,5 +85,8 @@ void Scan_popup::touch_moved(const eng::Touch& t) {
 void Scan_popup::touch_ended(const eng::Touch& t) {
     eng::log("Width=%f  Height=%f", t.location.x, t.location.y);
 }
+
+// A scan taken away stops: the frame no longer follows later touches.
+void Scan_popup::touch_cancelled(const eng::Touch&) { Scan_on = false; }
 
 }  // namespace selkora

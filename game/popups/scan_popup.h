@@ -16,6 +16,7 @@ public:
     bool touch_began(const eng::Touch& t) override;
     void touch_moved(const eng::Touch& t) override;
     void touch_ended(const eng::Touch& t) override;
+    void touch_cancelled(const eng::Touch& t) override;
 
     void _clearTexture();  // the cover draw
     void _drawTexture();   // the punch

@@ -17,6 +17,33 @@ struct ControlsStyle {
     bool log_toggle = false;  // "Mute Sound" / "sound on"
     eng::Vec2 sound_point{80, 760};
     bool tap_after_switch = false;  // home and level ask for the switch, then tap
+
+    // The variants the screens use, by name.
+    static ControlsStyle pulsing() {
+        ControlsStyle s;
+        s.pulse = true;
+        return s;
+    }
+    static ControlsStyle still_full_mute() {
+        ControlsStyle s;
+        s.full_mute = true;
+        return s;
+    }
+    ControlsStyle logging_toggle() const {
+        ControlsStyle s = *this;
+        s.log_toggle = true;
+        return s;
+    }
+    ControlsStyle tapping_after_switch() const {
+        ControlsStyle s = *this;
+        s.tap_after_switch = true;
+        return s;
+    }
+    ControlsStyle sound_at(eng::Vec2 p) const {
+        ControlsStyle s = *this;
+        s.sound_point = p;
+        return s;
+    }
 };
 
 class LevelControls {

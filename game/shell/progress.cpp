@@ -21,14 +21,16 @@ const char* replay_message(int n) {
 void level_complete(int n) {
     eng::Store& store = eng::Director::get().store();
     if (Current_Level_Int == n) {
+        // Both values go into the first flush together, so a kill between the two
+        // flushes can't leave a torn pair (n, n) that would block the next level.
         // Each value is read back after its flush, so the globals hold what the store holds.
         Level = n;
+        Current_Level_Int = n + 1;
         store.set_int("Get_Level", Level);
+        store.set_int("Get_Current_Level", Current_Level_Int);
         store.flush();
         Level = store.get_int("Get_Level");
         eng::log("%d", Level);
-        Current_Level_Int = n + 1;
-        store.set_int("Get_Current_Level", Current_Level_Int);
         store.flush();
         Current_Level_Int = store.get_int("Get_Current_Level");
         eng::log("Current_Level_Int==================%d", Current_Level_Int);

@@ -7,15 +7,27 @@ namespace selkora {
 
 void GameLayer::on_enter() {
     eng::Layer::on_enter();
+    // Entered again: a popup above it has just closed.
+    if (entered_) {
+        uncovered_ = true;
+        uncovered_at_ = eng::Director::get().time();
+    }
+    entered_ = true;
     // A new listener each time: a scene uncovered by a popup registers one
     // more; the swallowing claim keeps each touch handled once.
     auto l = eng::TouchListener::create();
     l->swallow = true;
-    l->on_began = [this](const eng::Touch& t) { return touch_began(t); };
+    // A guarded touch is not claimed, so its moves and end never come here either.
+    l->on_began = [this](const eng::Touch& t) { return !in_uncover_guard() && touch_began(t); };
     l->on_moved = [this](const eng::Touch& t) { touch_moved(t); };
     l->on_ended = [this](const eng::Touch& t) { touch_ended(t); };
+    l->on_cancelled = [this](const eng::Touch& t) { touch_cancelled(t); };
     listener = l;
     add_touch_listener(std::move(l));
+}
+
+bool GameLayer::in_uncover_guard() const {
+    return uncovered_ && eng::Director::get().time() - uncovered_at_ < kUncoverGuard;
 }
 
 void GameLayer::read_frame() {
@@ -63,10 +75,20 @@ eng::ParticleSystem* GameLayer::add_particles_centred(const std::string& file, i
     return p;
 }
 
-bool hit(const eng::Node* n, const eng::Touch& t) { return n && n->bounding_box().contains(t.location); }
+namespace {
+bool has_area(const eng::Rect& r) { return r.size.w > 0 && r.size.h > 0; }
+}  // namespace
+
+bool hit(const eng::Node* n, const eng::Touch& t) {
+    if (!n) return false;
+    const eng::Rect box = n->bounding_box();
+    return has_area(box) && box.contains(t.location);
+}
 
 bool overlap(const eng::Node* a, const eng::Node* b) {
-    return a && b && a->bounding_box().intersects(b->bounding_box());
+    if (!a || !b) return false;
+    const eng::Rect ra = a->bounding_box(), rb = b->bounding_box();
+    return has_area(ra) && has_area(rb) && ra.intersects(rb);
 }
 
 eng::ActionPtr press_squash(float sx, float sy) {

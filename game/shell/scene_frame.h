@@ -5,6 +5,7 @@
 // the sound functions.
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "engine/core/action.h"
 #include "engine/core/director.h"
@@ -31,6 +32,20 @@ public:
     virtual bool touch_began(const eng::Touch&) { return true; }
     virtual void touch_moved(const eng::Touch&) {}
     virtual void touch_ended(const eng::Touch&) {}
+    // The window took the touch away (focus lost, a call, the background):
+    // the touch ends without its action. A screen clears what the touch set.
+    virtual void touch_cancelled(const eng::Touch&) {}
+
+    // How long a screen uncovered by a popup ignores new touches. The second
+    // tap of a child's double tap on the popup's back button comes a few
+    // frames after the first (1 to 5 seen): it must not land on the home
+    // button that lies under the back button. Nine frames cover that with
+    // room; a deliberate touch needs the player to see the uncovered screen
+    // first and comes later. Guarding by time, not by place, also covers a
+    // tap on any other control the popup covered.
+    static constexpr double kUncoverGuard = 0.15;
+    // Whether a touch beginning now would be ignored by that guard.
+    bool in_uncover_guard() const;
 
     // Screen point of design point (x, y): the two quotients first, then the products.
     eng::Vec2 dp(float x, float y) const;
@@ -50,7 +65,8 @@ public:
     eng::ParticleSystem* add_particles_centred(const std::string& file, int z = 0);
 
 protected:
-    // A one-shot callback by name; a pending one keeps its time.
+    // A one-shot callback by name; a pending one keeps its time. Callers name
+    // their own member with SELKORA_AFTER, which spells the name once.
     template <class T>
     void after(const char* name, double delay, void (T::*fn)()) {
         T* self = static_cast<T*>(this);
@@ -59,11 +75,28 @@ protected:
 
     // (f * s) in double precision, stored as float.
     static float times(double f, float s) { return float(f * double(s)); }
+
+private:
+    bool entered_ = false;
+    bool uncovered_ = false;
+    double uncovered_at_ = 0;
 };
 
-// The hit test: the node's bounding box contains the touch (visibility and opacity don't matter).
+// A callback and the timer name it runs under, both from the member's name.
+template <class T>
+struct NamedCallback {
+    const char* name;
+    void (T::*fn)();
+};
+#define SELKORA_CALLBACK(Class, member) (::selkora::NamedCallback<Class>{#member, &Class::member})
+// after() for a member of the calling screen, named by that member.
+#define SELKORA_AFTER(delay, member) \
+    after(#member, (delay), &std::remove_pointer_t<decltype(this)>::member)
+
+// The hit test: the node's bounding box contains the touch (visibility and
+// opacity don't matter). A box with no area (a sprite scaled to 0) contains nothing.
 bool hit(const eng::Node* n, const eng::Touch& t);
-// The drop test: the two boxes overlap.
+// The drop test: the two boxes overlap; a box with no area overlaps nothing.
 bool overlap(const eng::Node* a, const eng::Node* b);
 
 // Layer factory: a new layer, built; nothing when the build fails.

@@ -33,14 +33,3 @@ Module['preRun'].push(function () {
     });
   };
 })();
-
-// Browsers start sound only after a person's gesture, and on phones a touch
-// counts only once it ends. SDL asks on the first touchstart alone, which is
-// too early there; asking again at every gesture also brings the sound back
-// after the browser suspended it.
-['touchend', 'pointerup', 'mousedown', 'keydown'].forEach(function (type) {
-  document.addEventListener(type, function () {
-    var ctx = Module['SDL2'] && Module['SDL2'].audioContext;
-    if (ctx && ctx.state === 'suspended') ctx.resume();
-  }, true);
-});

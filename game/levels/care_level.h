@@ -1,0 +1,85 @@
+#pragma once
+// The care levels' common ground: a table of tools that are dragged from the
+// tray onto the mother or the baby, one step at a time. The base picks a tool
+// up, carries it, tests the drop, sends it back when the finger lifts off the
+// target or the touch is taken away, and lets each step succeed once. A level
+// says what its tools show while carried, what a drop does and what a release
+// puts back.
+#include <vector>
+
+#include "game/levels/level_kit.h"
+#include "game/shell/level_controls.h"
+#include "game/shell/scene_frame.h"
+
+namespace eng {
+class ParticleSystem;
+}
+
+namespace selkora {
+
+class CareLevel : public GameLayer {
+public:
+    // The step that is open: its tool answers a touch. 0 while a step's effect runs.
+    int Tool_step = 0;
+    eng::Sprite* Target_mark = nullptr;
+    eng::Sprite* Finger_mark = nullptr;
+    eng::Sprite* Hand_hint = nullptr;
+    eng::ParticleSystem* Bubbles = nullptr;
+    LevelControls controls;
+
+    void touch_moved(const eng::Touch& t) override;
+    void touch_ended(const eng::Touch& t) override;
+    void touch_cancelled(const eng::Touch& t) override;
+
+    // Step n's tool on the tray, and its drag flag (the level's Drag_n).
+    eng::Sprite* tool(int n) const;
+    bool& drag(int n);
+    // Whether step n's drop has succeeded.
+    bool used(int n) const;
+
+protected:
+    // One step's tool. Points are design points, offsets raw screen points.
+    struct Tool {
+        eng::Sprite* sprite = nullptr;   // on the tray: what a touch picks up
+        eng::Sprite* carried = nullptr;  // what follows the finger
+        eng::Vec2 tray, target, hint;
+        eng::Vec2 finger;                // of the finger marker from the touch
+        eng::Vec2 carry;                 // of the carried picture from the touch
+        bool* drag = nullptr;
+    };
+    // Tools by step; index 0 and steps without a drag stay empty.
+    void set_tools(std::vector<Tool> tools);
+    const Tool& place(int n) const { return tools_[size_t(n)]; }
+
+    // Starts dragging step n's tool when step n is open, the touch is on its
+    // tool, it is not held already and its drop has not happened yet.
+    bool pick_up(int n, const eng::Touch& t);
+    bool pick_up(int n, const eng::Touch& t, const eng::Node* also_on);
+    // Moves the drop target to step n's target point.
+    void aim(int n);
+    eng::Vec2 tray_point(int n) const;
+    eng::Vec2 hint_point(int n) const;
+    // Opens step n; a step never closes back to an earlier one.
+    void step_to(int n);
+
+    // What a carried tool shows at the touch (default: its picture at touch + carry).
+    virtual void carry(int n, const eng::Touch& t);
+    // Whether the drop succeeds now (default: the finger marker meets the target).
+    virtual bool on_target(int n, const eng::Touch& t);
+    // The step's drop, once.
+    virtual void dropped(int n) = 0;
+    // The finger lifted off target or the touch was taken away (default: the
+    // tool back at its tray point).
+    virtual void released(int n);
+    // The touch-end log line.
+    virtual void log_end(const eng::Touch& t);
+
+private:
+    void release_held_by(int touch_id);
+    std::vector<Tool> tools_;
+    std::vector<bool> used_;
+    std::vector<int> holders_;  // the touch that picked each tool up
+    int highest_step_ = 0;
+};
+
+}  // namespace selkora

@@ -1,0 +1,11 @@
+# Levels played by the real binary with a child's gestures at the mended
+# moments. Included after replays.cmake: the same saved state is expected,
+# from its expect_<replay> lists.
+if(TARGET selkora)
+  foreach(r level2 level3 level4 level5 level6)
+    add_test(NAME replay_child_${r}
+      COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/replay_check.sh $<TARGET_FILE:selkora>
+              ${CMAKE_CURRENT_SOURCE_DIR}/data/child_${r}.replay ${expect_${r}})
+    set_tests_properties(replay_child_${r} PROPERTIES TIMEOUT 300)
+  endforeach()
+endif()
