@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <cstring>
 #include <typeinfo>
-#if defined(__GNUC__) || defined(__clang__)
-#include <cxxabi.h>
-#endif
 
 #include "engine/core/renderer.h"
 
@@ -109,18 +107,20 @@ void Director::apply_pending() {
 }
 
 namespace {
+// The last part of a class's mangled name ("N7selkora7Phase_5E" -> "Phase_5"),
+// without the demangler, which is large in the browser build.
 std::string class_name(const Node& n) {
-    const char* raw = typeid(n).name();
-    std::string name = raw;
-#if defined(__GNUC__) || defined(__clang__)
-    int status = 0;
-    if (char* d = abi::__cxa_demangle(raw, nullptr, nullptr, &status)) {
-        name = d;
-        std::free(d);
+    const char* p = typeid(n).name();
+    std::string last = p;
+    if (*p == 'N') ++p;
+    while (*p >= '0' && *p <= '9') {
+        char* end = nullptr;
+        const long len = std::strtol(p, &end, 10);
+        if (len <= 0 || long(std::strlen(end)) < len) break;
+        last.assign(end, size_t(len));
+        p = end + len;
     }
-#endif
-    const size_t colon = name.rfind("::");
-    return colon == std::string::npos ? name : name.substr(colon + 2);
+    return last;
 }
 }  // namespace
 

@@ -1,9 +1,9 @@
 #include "engine/core/particles.h"
 
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <cerrno>
 #include <cmath>
@@ -298,8 +298,8 @@ namespace {
 // Effects are started from touches and timers: a file read and parsed once is
 // not parsed again while it stays the same on disk.
 struct ParsedEmitter {
-    uintmax_t size = 0;
-    std::filesystem::file_time_type written;
+    off_t size = 0;
+    struct timespec written {};
     EmitterConfig cfg;
     ParticleImage image;
     std::string warning;
@@ -308,11 +308,11 @@ struct ParsedEmitter {
 bool read_emitter_file(const std::string& path, EmitterConfig& cfg, ParticleImage& image,
                        std::string& error, std::string& warning) {
     static std::map<std::string, ParsedEmitter> parsed;
-    std::error_code ec1, ec2;
-    const uintmax_t size = std::filesystem::file_size(path, ec1);
-    const auto written = std::filesystem::last_write_time(path, ec2);
+    struct stat st {};
+    const bool known = ::stat(path.c_str(), &st) == 0;
     auto it = parsed.find(path);
-    if (!ec1 && !ec2 && it != parsed.end() && it->second.size == size && it->second.written == written) {
+    if (known && it != parsed.end() && it->second.size == st.st_size &&
+        it->second.written.tv_sec == st.st_mtim.tv_sec && it->second.written.tv_nsec == st.st_mtim.tv_nsec) {
         cfg = it->second.cfg;
         image = it->second.image;
         warning = it->second.warning;
@@ -322,7 +322,7 @@ bool read_emitter_file(const std::string& path, EmitterConfig& cfg, ParticleImag
     FileRead got = read_whole_file(path, plist::kMaxTextBytes, text);
     if (!got.ok()) error = got.why;
     if (!got.ok() || !read_emitter(text.data(), text.size(), cfg, image, error, warning)) return false;
-    if (!ec1 && !ec2) parsed[path] = {size, written, cfg, image, warning};
+    if (known) parsed[path] = {st.st_size, st.st_mtim, cfg, image, warning};
     return true;
 }
 }  // namespace
