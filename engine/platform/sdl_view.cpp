@@ -54,6 +54,11 @@ ViewFactory sdl_view_factory(Director& director, const Options& opt, SdlView*& m
             int w = 0, h = 0;
             window_size_for(opt.size, w, h);
             request_context(director.context_attrs());
+            // SDL's software renderer draws into the window's surface, which SDL
+            // would otherwise back with a hidden OpenGL renderer: on a machine
+            // without a GPU that loads a software GL stack (about 100 MB more
+            // and a slower first frame) only to copy one picture a frame.
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
             win = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                                    h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (!win) err = SDL_GetError();

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/core/director.h"
+#include "engine/core/log.h"
 #include "engine/platform/background.h"
 #include "engine/platform/frame_loop.h"
 #include "engine/platform/replay.h"
@@ -15,6 +16,10 @@
 
 namespace eng::platform {
 namespace {
+
+// Taken before main runs: the first frame's log line says how long a player
+// waited for it.
+const auto kProcessStart = std::chrono::steady_clock::now();
 
 class WindowHost : public LoopHost {
 public:
@@ -50,7 +55,13 @@ public:
     void present() override {
         screen_.present();
 #ifdef __EMSCRIPTEN__
-        note_frame_drawn();
+        note_frame_drawn();  // the page logs its own first frame
+#else
+        if (!presented_) {
+            presented_ = true;
+            log("window: first frame %.0f ms after start",
+                std::chrono::duration<double, std::milli>(clock::now() - kProcessStart).count());
+        }
 #endif
     }
 
@@ -75,7 +86,7 @@ private:
     SdlRenderer& screen_;
     ReplayRecorder& rec_;
     FramePacer pacer_;
-    bool started_ = false, idle_ = false;
+    bool started_ = false, idle_ = false, presented_ = false;
     clock::time_point last_;
 };
 
