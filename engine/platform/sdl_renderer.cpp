@@ -17,6 +17,8 @@ namespace {
 DrawMode mode_for(BlendFunc b, bool target_texture) {
     if (b.src == gl::ZERO && b.dst == gl::ZERO) return DrawMode::Erase;
     if (b.dst == gl::ONE) return DrawMode::Add;
+    // What is drawn replaces what was there (an opaque canvas: a plain copy).
+    if (b.src == gl::ONE && b.dst == gl::ZERO) return DrawMode::Copy;
     if ((b.src == gl::DST_COLOR && b.dst == gl::ZERO) || (b.src == gl::ZERO && b.dst == gl::SRC_COLOR))
         return DrawMode::Mod;
     // Pictures are loaded straight-alpha, so "one, one-minus-source-alpha" on them means
@@ -255,6 +257,7 @@ int SdlRenderer::sdl_blend(DrawMode mode) const {
     case DrawMode::Add: return SDL_BLENDMODE_ADD;
     case DrawMode::Mod: return SDL_BLENDMODE_MOD;
     case DrawMode::Erase: return SDL_BLENDMODE_NONE;
+    case DrawMode::Copy: return SDL_BLENDMODE_NONE;
     }
     return SDL_BLENDMODE_BLEND;
 }

@@ -133,6 +133,8 @@ void Baby_birth::bake_room() {
     for (eng::Sprite* s : room) canvas->draw_node(s);
     canvas->end();
     for (eng::Sprite* s : room) s->set_visible(false);
+    // The room's background is opaque, so the canvas is too: copied, not blended.
+    canvas->sprite()->set_blend(eng::BlendFunc::copy());
     canvas->set_position(screen.w / 2, screen.h / 2);
     Room = add_child(std::move(canvas));
 }
