@@ -86,6 +86,7 @@ private:
     static bool software_copies(const SdlTexture* st, DrawMode mode, const Vertex* v, int nv);
     void software_triangles(Batch& b, const SdlTexture* st, DrawMode mode, const int* idx, int ni);
     bool software_quad(Batch& b, int a, int bi, int c, int d, bool textured, bool erase);
+    bool software_scratch_quad(Batch& b, int a, int bi, int c, int d);
     void software_triangle(Batch& b, const SdlVert& a, const SdlVert& c1, const SdlVert& c2,
                            bool textured, int depth);
 
@@ -97,6 +98,7 @@ private:
     int premultiplied_mode_ = 0;  // SDL_BlendMode, or 0 when the renderer has none
     bool software_ = false;
     std::unique_ptr<Batch> batch_;
+    std::shared_ptr<Texture> scratch_;  // the software path's canvas for rotated pictures
 };
 
 }  // namespace eng::platform

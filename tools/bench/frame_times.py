@@ -113,13 +113,15 @@ def main():
     ap.add_argument("--runs", type=int, default=1, help="plays of every replay per variant")
     ap.add_argument("--against", help="another build to compare with instead of the naive run")
     args = ap.parse_args()
+    args.build = os.path.abspath(args.build)  # each replay runs in a folder of its own
     replays = sorted(os.path.join(ROOT, "tests", "data", f)
                      for f in os.listdir(os.path.join(ROOT, "tests", "data")) if f.endswith(".replay"))
     with tempfile.TemporaryDirectory(prefix="selkora_bench_") as tmp:
         now = os.path.join(args.build, "selkora")
         variants = {"now": (now, os.path.join(args.build, "assets"), [])}
         if args.against:
-            variants["naive"] = (os.path.join(args.against, "selkora"), os.path.join(args.against, "assets"), [])
+            other = os.path.abspath(args.against)
+            variants["naive"] = (os.path.join(other, "selkora"), os.path.join(other, "assets"), [])
         else:
             variants["naive"] = (now, naive_assets(args.build, tmp), ["--naive-textures"])
         stats = {k: Stats() for k in variants}
