@@ -78,6 +78,8 @@ private:
     void map_vertices(Batch& b, const Vertex* v, int nv, DrawMode mode) const;
     int sdl_blend(DrawMode mode) const;  // an SDL_BlendMode
     void flush_batch(Batch& b, SDL_Texture* t);
+    void clear_now();  // the screen's clear, if one still waits
+    bool covers_screen(const Batch& b, int ni) const;
 
     // The software renderer's own paths (sdl_software.cpp).
     std::shared_ptr<Texture> software_texture(SDL_Surface* s);
@@ -98,6 +100,8 @@ private:
     int premultiplied_mode_ = 0;  // SDL_BlendMode, or 0 when the renderer has none
     bool software_ = false;
     std::unique_ptr<Batch> batch_;
+    bool clear_pending_ = false;
+    Color4 pending_clear_{};
     std::shared_ptr<Texture> scratch_;  // the software path's canvas for rotated pictures
 };
 

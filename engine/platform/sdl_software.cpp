@@ -254,12 +254,7 @@ bool SdlRenderer::software_scratch_quad(Batch& b, int ia, int ib, int ic, int id
         y0 = std::min(y0, c->y);
         y1 = std::max(y1, c->y);
     }
-    int tw = 0, th = 0;
-    SDL_GetRendererOutputSize(renderer_, &tw, &th);
-    if (target_) {
-        tw = target_->width;
-        th = target_->height;
-    }
+    const int tw = target_ ? target_->width : int(points_.w), th = target_ ? target_->height : int(points_.h);
     const int bx = std::max(0, int(std::floor(x0))), by = std::max(0, int(std::floor(y0)));
     const int bw = std::min(tw, int(std::ceil(x1)) + 1) - bx, bh = std::min(th, int(std::ceil(y1)) + 1) - by;
     if (bw <= 0 || bh <= 0) return true;  // off the target
