@@ -257,6 +257,57 @@ TEST_P(Drawing, ErasingBrushPunchesExactlyItsQuadIntoACanvas) {
     EXPECT_TRUE(near(pixel(40, 60), {10, 20, 30, 255}, 0)) << pixel(40, 60);
 }
 
+// A big turned picture, on the screen over an opaque one covering it and in
+// a canvas: its halves where they belong, and what lies in its box but outside
+// it left as it was. The screen's clear still shows where nothing covers it.
+TEST_P(Drawing, BigTurnedPictureLeavesItsBoxCornersAndTheClearStillShows) {
+    start({300, 300});
+    Sprite* under = picture(300, 300, [](int, int) { return Color4{255, 0, 0, 255}; });
+    under->set_position(150, 150);
+    Sprite* s = picture(20, 10, halves, 1);
+    s->set_position(150, 150);
+    s->set_scale(10);  // 200 x 100
+    s->set_rotation(10);
+    const Rgba white{255, 255, 255, 255}, green{0, 255, 0, 255}, red{255, 0, 0, 255}, blue{0, 0, 255, 255};
+    struct Sample {
+        Vec2 at;
+        Rgba want;
+    };
+    // Its x axis points to (0.98, -0.17); (45, 214) and (255, 214) lie in its box, outside it.
+    auto check = [&](Texture* target, Rgba around) {
+        const Sample samples[] = {{{100, 159}, white}, {{200, 141}, green}, {{45, 214}, around},
+                                  {{255, 214}, around}, {{45, 86}, around}, {{255, 86}, around}};
+        for (const Sample& p : samples) {
+            Rgba got = pixel(p.at.x, p.at.y, target);
+            EXPECT_TRUE(near(got, p.want, 3)) << "at (" << p.at.x << ", " << p.at.y << "): " << got
+                                              << ", want " << p.want;
+        }
+    };
+    harness->frames(1);
+    {
+        SCOPED_TRACE("on the screen");
+        check(nullptr, red);
+    }
+
+    auto canvas = RenderTexture::create(300, 300);
+    canvas->clear({0, 0, 255, 255});
+    canvas->draw_node(s);
+    {
+        SCOPED_TRACE("in a canvas");
+        check(canvas->texture(), blue);
+    }
+
+    // An opaque picture that covers only part of the screen leaves the clear showing around it.
+    under->set_visible(false);
+    s->set_rotation(0);
+    harness->frames(1);
+    EXPECT_TRUE(near(pixel(5, 5), {0, 0, 0, 255}, 0)) << pixel(5, 5);
+    under->set_visible(true);
+    s->set_visible(false);
+    harness->frames(1);
+    EXPECT_TRUE(near(pixel(150, 150), red, 0)) << pixel(150, 150);
+}
+
 TEST_P(Drawing, SpritesDrawnIntoACanvasKeepTheirTransformAndBlending) {
     start({100, 100});
     auto canvas_node = RenderTexture::create(50, 40);

@@ -79,6 +79,7 @@ struct BlendFunc {
     static BlendFunc alpha_straight() { return {gl::SRC_ALPHA, gl::ONE_MINUS_SRC_ALPHA}; }
     static BlendFunc additive() { return {gl::SRC_ALPHA, gl::ONE}; }
     static BlendFunc erase() { return {gl::ZERO, gl::ZERO}; }
+    static BlendFunc copy() { return {gl::ONE, gl::ZERO}; }
 };
 
 // 2D affine transform: x' = a*x + c*y + tx, y' = b*x + d*y + ty.

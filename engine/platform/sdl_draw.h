@@ -10,7 +10,7 @@
 namespace eng::platform {
 
 // What a blend pair becomes on an SDL renderer, which knows a few fixed modes.
-enum class DrawMode : int { Blend, Premultiplied, Add, Mod, Erase };
+enum class DrawMode : int { Blend, Premultiplied, Add, Mod, Erase, Copy };
 
 // One vertex as SDL takes it: pixels of the target with y down.
 struct SdlVert {

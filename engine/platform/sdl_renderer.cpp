@@ -17,6 +17,8 @@ namespace {
 DrawMode mode_for(BlendFunc b, bool target_texture) {
     if (b.src == gl::ZERO && b.dst == gl::ZERO) return DrawMode::Erase;
     if (b.dst == gl::ONE) return DrawMode::Add;
+    // What is drawn replaces what was there (an opaque canvas: a plain copy).
+    if (b.src == gl::ONE && b.dst == gl::ZERO) return DrawMode::Copy;
     if ((b.src == gl::DST_COLOR && b.dst == gl::ZERO) || (b.src == gl::ZERO && b.dst == gl::SRC_COLOR))
         return DrawMode::Mod;
     // Pictures are loaded straight-alpha, so "one, one-minus-source-alpha" on them means
@@ -174,6 +176,7 @@ std::shared_ptr<Texture> SdlRenderer::create_target(int w, int h) {
 }
 
 Texture* SdlRenderer::set_target(Texture* target) {
+    clear_now();
     Texture* old = target_;
     auto* t = static_cast<SdlTexture*>(target);
     if (t && (!t->is_target() || !t->tex_)) t = nullptr;
@@ -185,8 +188,42 @@ Texture* SdlRenderer::set_target(Texture* target) {
 float SdlRenderer::target_height() const { return target_ ? float(target_->height) : points_.h; }
 
 void SdlRenderer::clear(Color4 c) {
+    // Without a GPU, clearing the screen is a pass over every pixel: wait and
+    // see whether an opaque picture over the whole screen comes first.
+    if (software_ && !target_) {
+        clear_pending_ = true;
+        pending_clear_ = c;
+        return;
+    }
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_RenderClear(renderer_);
+}
+
+void SdlRenderer::clear_now() {
+    if (!clear_pending_) return;
+    clear_pending_ = false;
+    const Color4 c = pending_clear_;
+    SDL_BlendMode was = SDL_BLENDMODE_BLEND;
+    SDL_GetRenderDrawBlendMode(renderer_, &was);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, was);
+}
+
+// An unrotated quad of opaque texels, drawn as a copy over the whole screen,
+// leaves nothing of a clear under it.
+bool SdlRenderer::covers_screen(const Batch& b, int ni) const {
+    if (target_ || b.in.size() != 4 || ni != 6) return false;
+    float x0 = b.in[0].x, x1 = x0, y0 = b.in[0].y, y1 = y0;
+    for (const SdlVert& v : b.in) {
+        x0 = std::min(x0, v.x);
+        x1 = std::max(x1, v.x);
+        y0 = std::min(y0, v.y);
+        y1 = std::max(y1, v.y);
+    }
+    for (const SdlVert& v : b.in)
+        if ((v.x != x0 && v.x != x1) || (v.y != y0 && v.y != y1)) return false;
+    return x0 <= 0 && y0 <= 0 && x1 >= points_.w && y1 >= points_.h;
 }
 
 // Sends what is gathered so far, so that a draw made outside the batch keeps its order.
@@ -214,7 +251,11 @@ void SdlRenderer::draw_triangles(Texture* tex, const Vertex* v, int nv, const in
     Batch& b = *batch_;
     map_vertices(b, v, nv, mode);
     auto bm = SDL_BlendMode(sdl_blend(mode));
-    if (software_ && t && software_copies(st, mode, v, nv)) bm = SDL_BLENDMODE_NONE;
+    if (software_ && t && software_copies(st, mode, v, nv)) {
+        bm = SDL_BLENDMODE_NONE;
+        if (clear_pending_ && covers_screen(b, ni)) clear_pending_ = false;
+    }
+    clear_now();
     if (t) SDL_SetTextureBlendMode(t, bm);
     else SDL_SetRenderDrawBlendMode(renderer_, bm);
 
@@ -255,13 +296,20 @@ int SdlRenderer::sdl_blend(DrawMode mode) const {
     case DrawMode::Add: return SDL_BLENDMODE_ADD;
     case DrawMode::Mod: return SDL_BLENDMODE_MOD;
     case DrawMode::Erase: return SDL_BLENDMODE_NONE;
+    case DrawMode::Copy: return SDL_BLENDMODE_NONE;
     }
     return SDL_BLENDMODE_BLEND;
 }
 
-void SdlRenderer::flush() { SDL_RenderFlush(renderer_); }
+void SdlRenderer::flush() {
+    clear_now();
+    SDL_RenderFlush(renderer_);
+}
 
-void SdlRenderer::present() { SDL_RenderPresent(renderer_); }
+void SdlRenderer::present() {
+    clear_now();
+    SDL_RenderPresent(renderer_);
+}
 
 bool SdlRenderer::read_pixels(Texture* target, std::vector<uint8_t>& rgba, int& w, int& h) {
     Texture* old = set_target(target);

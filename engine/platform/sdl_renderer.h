@@ -78,6 +78,8 @@ private:
     void map_vertices(Batch& b, const Vertex* v, int nv, DrawMode mode) const;
     int sdl_blend(DrawMode mode) const;  // an SDL_BlendMode
     void flush_batch(Batch& b, SDL_Texture* t);
+    void clear_now();  // the screen's clear, if one still waits
+    bool covers_screen(const Batch& b, int ni) const;
 
     // The software renderer's own paths (sdl_software.cpp).
     std::shared_ptr<Texture> software_texture(SDL_Surface* s);
@@ -86,6 +88,7 @@ private:
     static bool software_copies(const SdlTexture* st, DrawMode mode, const Vertex* v, int nv);
     void software_triangles(Batch& b, const SdlTexture* st, DrawMode mode, const int* idx, int ni);
     bool software_quad(Batch& b, int a, int bi, int c, int d, bool textured, bool erase);
+    bool software_scratch_quad(Batch& b, int a, int bi, int c, int d);
     void software_triangle(Batch& b, const SdlVert& a, const SdlVert& c1, const SdlVert& c2,
                            bool textured, int depth);
 
@@ -97,6 +100,9 @@ private:
     int premultiplied_mode_ = 0;  // SDL_BlendMode, or 0 when the renderer has none
     bool software_ = false;
     std::unique_ptr<Batch> batch_;
+    bool clear_pending_ = false;
+    Color4 pending_clear_{};
+    std::shared_ptr<Texture> scratch_;  // the software path's canvas for rotated pictures
 };
 
 }  // namespace eng::platform

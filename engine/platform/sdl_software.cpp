@@ -151,6 +151,7 @@ void SdlRenderer::software_triangles(Batch& b, const SdlTexture* st, DrawMode mo
         SDL_RenderGetScale(renderer_, &sx, &sy);
         b.pixel_scale = std::max(sx, sy);
     }
+    const bool through_scratch = st && !st->is_target() && mode == DrawMode::Blend && b.pixel_scale == 1;
     int i = 0;
     while (i + 3 <= ni) {
         const int* q = idx + i;
@@ -158,7 +159,8 @@ void SdlRenderer::software_triangles(Batch& b, const SdlTexture* st, DrawMode mo
         // The quads nodes draw: (a, b, c), (a, c, d) around a parallelogram.
         if (i + 6 <= ni && q[3] == q[0] && q[4] == q[2] && q[1] != q[0] && q[5] != q[0] &&
             q[1] != q[2] && q[5] != q[2] && q[1] != q[5]) {
-            if (!software_quad(b, q[0], q[1], q[2], q[5], textured, erase)) {
+            if (!software_quad(b, q[0], q[1], q[2], q[5], textured, erase) &&
+                !(through_scratch && software_scratch_quad(b, q[0], q[1], q[2], q[5]))) {
                 software_triangle(b, v0, b.in[size_t(q[1])], b.in[size_t(q[2])], textured, 0);
                 software_triangle(b, v0, b.in[size_t(q[2])], b.in[size_t(q[5])], textured, 0);
             }
@@ -234,6 +236,61 @@ bool SdlRenderer::software_quad(Batch& b, int ia, int ib, int ic, int id, bool t
     b.out.push_back(c);
     b.out.push_back(bottom_left);
     b.idx.insert(b.idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    return true;
+}
+
+// The triangle filler blends pixel by pixel on a slow generic path, but copies
+// fast. A big rotated quad is copied into a transparent scratch canvas at the
+// same place within its pixel, then that box is blended on in one blit: the
+// same pixels as blending the triangles directly, at a fraction of the cost.
+// False when the quad is too small to pay for the detour.
+bool SdlRenderer::software_scratch_quad(Batch& b, int ia, int ib, int ic, int id) {
+    constexpr int kMinArea = 64 * 64;
+    const SdlVert* p[4] = {&b.in[size_t(ia)], &b.in[size_t(ib)], &b.in[size_t(ic)], &b.in[size_t(id)]};
+    float x0 = p[0]->x, x1 = x0, y0 = p[0]->y, y1 = y0;
+    for (const SdlVert* c : p) {
+        x0 = std::min(x0, c->x);
+        x1 = std::max(x1, c->x);
+        y0 = std::min(y0, c->y);
+        y1 = std::max(y1, c->y);
+    }
+    const int tw = target_ ? target_->width : int(points_.w), th = target_ ? target_->height : int(points_.h);
+    const int bx = std::max(0, int(std::floor(x0))), by = std::max(0, int(std::floor(y0)));
+    const int bw = std::min(tw, int(std::ceil(x1)) + 1) - bx, bh = std::min(th, int(std::ceil(y1)) + 1) - by;
+    if (bw <= 0 || bh <= 0) return true;  // off the target
+    if (bw * bh < kMinArea) return false;
+    if (!scratch_ || scratch_->width < bw || scratch_->height < bh) {
+        scratch_.reset();
+        scratch_ = create_target(std::max(bw, tw), std::max(bh, th));
+        if (!scratch_) return false;
+    }
+    SDL_Texture* t = b.tex->tex_;
+    flush_batch(b, t);
+    Texture* old = set_target(scratch_.get());
+    SDL_BlendMode draw_was = SDL_BLENDMODE_BLEND, tex_was = SDL_BLENDMODE_BLEND;
+    SDL_GetRenderDrawBlendMode(renderer_, &draw_was);
+    SDL_GetTextureBlendMode(t, &tex_was);
+    const SDL_Rect box{0, 0, bw, bh};
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderFillRect(renderer_, &box);
+    SdlVert q[4];
+    for (int k = 0; k < 4; ++k) {
+        q[k] = *p[k];
+        q[k].x -= float(bx);
+        q[k].y -= float(by);
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    software_triangle(b, q[0], q[1], q[2], true, 0);
+    software_triangle(b, q[0], q[2], q[3], true, 0);
+    flush_batch(b, t);
+    set_target(old);
+    SDL_SetTextureBlendMode(t, tex_was);
+    SDL_SetRenderDrawBlendMode(renderer_, draw_was);
+    SDL_Texture* sc = static_cast<SdlTexture*>(scratch_.get())->tex_;
+    SDL_SetTextureBlendMode(sc, SDL_BLENDMODE_BLEND);
+    const SDL_Rect dst{bx, by, bw, bh};
+    SDL_RenderCopy(renderer_, sc, &box, &dst);
     return true;
 }
 

@@ -37,6 +37,7 @@ bool Baby_birth::init() {
     Level3_tools[1] = add_sprite("Phase3_Tool_2.png", 316, 97);
     Level3_tools[2] = add_sprite("Phase3_Tool_3.png", 462, 69);
     Level3_tools[3] = add_sprite("Phase3_Tool_4.png", 569, 60);
+    bake_room();
     Bubbles = add_particles_centred("Bubbles.plist");
     Dimmer = add_sprite_centred("black_layer.png");
 
@@ -118,6 +119,24 @@ eng::Sprite* Baby_birth::add_part(eng::Sprite* parent, const char* image, float 
 
 void Baby_birth::hint(int n) {
     selkora::start_hint(Hand_hint, tray_point(n), hint_point(n), -1);
+}
+
+// Nothing in the room moves during the scene: drawn once into a canvas, it
+// costs one picture a frame instead of nine.
+void Baby_birth::bake_room() {
+    const eng::Size screen = eng::Director::get().visible_size();
+    auto canvas = eng::RenderTexture::create(int(screen.w), int(screen.h));
+    if (!canvas->texture()) return;  // no renderer: the room stays as it is
+    eng::Sprite* room[] = {Background, Chair, Mother, Cap, Tray,
+                           Level3_tools[0], Level3_tools[1], Level3_tools[2], Level3_tools[3]};
+    canvas->begin();
+    for (eng::Sprite* s : room) canvas->draw_node(s);
+    canvas->end();
+    for (eng::Sprite* s : room) s->set_visible(false);
+    // The room's background is opaque, so the canvas is too: copied, not blended.
+    canvas->sprite()->set_blend(eng::BlendFunc::copy());
+    canvas->set_position(screen.w / 2, screen.h / 2);
+    Room = add_child(std::move(canvas));
 }
 
 bool Baby_birth::touch_began(const eng::Touch& t) {

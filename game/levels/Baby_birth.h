@@ -2,6 +2,7 @@
 // The birth: over the dimmed check-up room the doctor's hand brings in the
 // crying newborn. Four baby tools are dragged onto it, then a touch starts
 // the towel, the baby laughs and comes back wrapped up.
+#include "engine/core/render_texture.h"
 #include "game/levels/care_level.h"
 
 class Baby_birth : public selkora::CareLevel {
@@ -28,6 +29,7 @@ public:
     void _use_tuwal5();
     void _back_boy();
     void _Main_level();
+    void bake_room();
 
     bool Drag_1 = false, Drag_2 = false, Drag_3 = false, Drag_4 = false;
     int Tool3_state = 0;
@@ -41,6 +43,7 @@ public:
     eng::Sprite* Tray = nullptr;
     eng::Sprite* Level3_tools[4] = {};
     eng::Sprite* Dimmer = nullptr;
+    eng::RenderTexture* Room = nullptr;  // the room above, drawn once
     eng::Sprite* Doctor_hand = nullptr;
     eng::Sprite* Towel_1 = nullptr;
     eng::Sprite* Baby = nullptr;

@@ -4,7 +4,10 @@
 to a naive run in the same go: full-size pictures (the asset build's
 untrimmed drawings), no prefetching, no eviction.
 
-    tools/bench/frame_times.py [--build build] [--runs 3]
+    tools/bench/frame_times.py [--build build] [--runs 3] [--against OTHER_BUILD]
+
+With --against, the other side is another build of the game played the same
+way (to weigh one change: the build before it against the build after).
 
 Cold start is the wall time of `selkora --headless` (start, first frame,
 exit); peak RSS is the largest of any replay's process.
@@ -108,36 +111,40 @@ def main():
     ap = argparse.ArgumentParser(description="per-scene frame costs, against a naive run")
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--runs", type=int, default=1, help="plays of every replay per variant")
+    ap.add_argument("--against", help="another build to compare with instead of the naive run")
     args = ap.parse_args()
-    binary = os.path.join(args.build, "selkora")
+    args.build = os.path.abspath(args.build)  # each replay runs in a folder of its own
     replays = sorted(os.path.join(ROOT, "tests", "data", f)
                      for f in os.listdir(os.path.join(ROOT, "tests", "data")) if f.endswith(".replay"))
     with tempfile.TemporaryDirectory(prefix="selkora_bench_") as tmp:
-        variants = {
-            "now": (os.path.join(args.build, "assets"), []),
-            "naive": (naive_assets(args.build, tmp), ["--naive-textures"]),
-        }
+        now = os.path.join(args.build, "selkora")
+        variants = {"now": (now, os.path.join(args.build, "assets"), [])}
+        if args.against:
+            other = os.path.abspath(args.against)
+            variants["naive"] = (os.path.join(other, "selkora"), os.path.join(other, "assets"), [])
+        else:
+            variants["naive"] = (now, naive_assets(args.build, tmp), ["--naive-textures"])
         stats = {k: Stats() for k in variants}
         for _ in range(args.runs):
             for replay in replays:
-                for tag, (assets, extra) in variants.items():
+                for tag, (binary, assets, extra) in variants.items():
                     rows, rss = play(binary, assets, extra, replay, tmp, tag)
                     stats[tag].add(rows, rss)
-            for tag, (assets, extra) in variants.items():
+            for tag, (binary, assets, extra) in variants.items():
                 for _ in range(3):
                     d = tempfile.mkdtemp(dir=tmp)
                     rc, _, wall = run(binary, ["--headless", "--assets", assets, "--data-dir", d] + extra, d)
                     if rc != 0:
                         sys.exit(f"bench: cold start ({tag}) failed with status {rc}")
                     stats[tag].cold.append(wall * 1000)
-    report(stats["now"], stats["naive"])
+    report(stats["now"], stats["naive"], "the other build" if args.against else "the naive run")
 
 
-def report(now, naive):
+def report(now, naive, other):
     def cell(a, b):
         return f"{a:.2f} ({b:.2f}, x{b / a:.1f})" if a > 0 else f"{a:.2f} ({b:.2f})"
 
-    print("ms; in brackets the naive run and how many times slower it is")
+    print(f"ms; in brackets {other} and how many times slower it is")
     print()
     print("| scene | draw median | draw p99 | draw max | update median | update max | frame p99 | worst switch frame |")
     print("|---|---|---|---|---|---|---|---|")
@@ -153,7 +160,7 @@ def report(now, naive):
               f"| {cell(max(a['update']), max(b['update']))} | {cell(pct(fa, 99), pct(fb, 99))} "
               f"| {cell(max(a['switch'] or [0]), max(b['switch'] or [0]))} |")
     print()
-    print(f"| all replays | now | naive |")
+    print(f"| all replays | now | {'other' if other != 'the naive run' else 'naive'} |")
     print("|---|---|---|")
     for k in (4, 8, 16.7):
         print(f"| frames over {k} ms | {now.over[k]} of {now.frames} | {naive.over[k]} of {naive.frames} |")
