@@ -86,7 +86,10 @@ private:
     SdlRenderer& screen_;
     ReplayRecorder& rec_;
     FramePacer pacer_;
-    bool started_ = false, idle_ = false, presented_ = false;
+    bool started_ = false, idle_ = false;
+#ifndef __EMSCRIPTEN__
+    bool presented_ = false;
+#endif
     clock::time_point last_;
 };
 
