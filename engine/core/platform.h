@@ -5,8 +5,9 @@
 //   platform/  SDL2 on the desktop and, through Emscripten, in the browser.
 //
 // What a platform provides:
-//  1. decode_png_rgba() below, found at link time: the core hands embedded
-//     pictures (particle textures) to it and never decodes PNG itself.
+//  1. decode_png_rgba() below, found at link time: the core hands it every
+//     picture (files through read_png_file(), embedded particle textures)
+//     and never decodes PNG itself.
 //  2. A Renderer (renderer.h): textures from files and from pixels, render
 //     targets, triangles. Tests and tools use NullRenderer (null_renderer.h).
 //  3. An Audio (audio.h): music and effects by asset name.

@@ -43,6 +43,19 @@ bool read_png_size(const std::string& path, int& w, int& h, std::string& error) 
     return true;
 }
 
+bool read_png_file(const std::string& path, Image& out, std::string& error) {
+    std::string bytes;
+    FileRead got = read_whole_file(path, kMaxPictureBytes, bytes);
+    if (!got.ok()) {
+        error = got.why;
+        return false;
+    }
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    uint32_t w = 0, h = 0;
+    return png_header_size(data, bytes.size(), w, h, error) &&
+           picture_size_allowed(w, h, kMaxPictureSide, error) && decode_png_rgba(data, bytes.size(), out, error);
+}
+
 bool read_png_size(const std::string& path, int& w, int& h) {
     std::string ignored;
     return read_png_size(path, w, h, ignored);

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/core/platform.h"
+
 namespace eng {
 
 // No picture of the game is larger; a header claiming more is refused before
@@ -21,5 +23,10 @@ bool read_png_size(const std::string& path, int& w, int& h);
 
 // Whether a picture of w x h may be decoded; else `error` says why.
 bool picture_size_allowed(uint32_t w, uint32_t h, uint32_t side, std::string& error);
+
+// A picture file decoded to straight-alpha RGBA: read whole through the file
+// service, its header's size allowed before anything is decoded (a few bytes
+// can claim gigabytes), then decoded by the platform.
+bool read_png_file(const std::string& path, Image& out, std::string& error);
 
 }  // namespace eng

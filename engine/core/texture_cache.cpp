@@ -119,21 +119,7 @@ const Picture& TextureCache::finish(const std::string& name, Picture p) {
     return cache_.insert_or_assign(name, std::move(p)).first->second;
 }
 
-// The same checks as a renderer's own loading: read whole with a cap, the
-// header's size allowed before anything is decoded.
-void TextureCache::decode(Job& j, const std::string& path) {
-    std::string bytes;
-    FileRead got = read_whole_file(path, kMaxPictureBytes, bytes);
-    uint32_t w = 0, h = 0;
-    if (!got.ok()) {
-        j.error = got.why;
-        return;
-    }
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    if (!png_header_size(data, bytes.size(), w, h, j.error) || !picture_size_allowed(w, h, kMaxPictureSide, j.error))
-        return;
-    j.ok = decode_png_rgba(data, bytes.size(), j.image, j.error);
-}
+void TextureCache::decode(Job& j, const std::string& path) { j.ok = read_png_file(path, j.image, j.error); }
 
 Picture TextureCache::from_job(Job& j) {
     Picture p;

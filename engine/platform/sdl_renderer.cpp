@@ -7,7 +7,6 @@
 
 #include <algorithm>
 
-#include "engine/core/file_read.h"
 #include "engine/core/png_size.h"
 
 namespace eng::platform {
@@ -120,25 +119,9 @@ std::shared_ptr<Texture> SdlRenderer::wrap(SDL_Texture* t, bool target) {
 }
 
 std::shared_ptr<Texture> SdlRenderer::load_texture(const std::string& path, std::string& error) {
-    // Read whole (a FIFO or device can't hang us, a huge file is refused) and
-    // the header checked before decoding: a few bytes can claim gigabytes.
-    std::string bytes;
-    FileRead got = read_whole_file(path, kMaxPictureBytes, bytes);
-    uint32_t w = 0, h = 0;
-    if (!got.ok()) {
-        error = got.why;
-        return nullptr;
-    }
-    if (!png_header_size(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), w, h, error) ||
-        !picture_size_allowed(w, h, kMaxPictureSide, error))
-        return nullptr;
-    SDL_Surface* s = IMG_LoadTyped_RW(SDL_RWFromConstMem(bytes.data(), int(bytes.size())), 1, "PNG");
-    if (!s) {
-        error = IMG_GetError();
-        return nullptr;
-    }
-    auto t = texture_from(s);
-    SDL_FreeSurface(s);
+    Image img;
+    if (!read_png_file(path, img, error)) return nullptr;
+    auto t = create_texture(img.width, img.height, img.rgba.data());
     if (!t) error = SDL_GetError();
     return t;
 }

@@ -8,10 +8,7 @@ namespace selkora {
 void GameLayer::on_enter() {
     eng::Layer::on_enter();
     // Entered again: a popup above it has just closed.
-    if (entered_) {
-        uncovered_ = true;
-        uncovered_at_ = eng::Director::get().time();
-    }
+    if (entered_) uncovered_at_ = eng::Director::get().time();
     entered_ = true;
     // A new listener each time: a scene uncovered by a popup registers one
     // more; the swallowing claim keeps each touch handled once.
@@ -27,7 +24,7 @@ void GameLayer::on_enter() {
 }
 
 bool GameLayer::in_uncover_guard() const {
-    return uncovered_ && eng::Director::get().time() - uncovered_at_ < kUncoverGuard;
+    return eng::Director::get().time() - uncovered_at_ < kUncoverGuard;
 }
 
 void GameLayer::read_frame() {

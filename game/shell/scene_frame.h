@@ -3,6 +3,7 @@
 // onto the visible size, sprite making in build order, touch registration on
 // entering, the hit and drop tests, the press squash, the button pulse and
 // the sound functions.
+#include <limits>
 #include <memory>
 #include <string>
 #include <type_traits>
@@ -78,8 +79,8 @@ protected:
 
 private:
     bool entered_ = false;
-    bool uncovered_ = false;
-    double uncovered_at_ = 0;
+    // When a popup above last closed; never, until one has.
+    double uncovered_at_ = -std::numeric_limits<double>::infinity();
 };
 
 // A callback and the timer name it runs under, both from the member's name.
