@@ -138,6 +138,45 @@ TEST(OpenAudio, NoDeviceIsOneLogLineAndSilence) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
+// Opened beside the window: the game sees the same audio, its first call
+// waits for the device, and a missing device is still one log line.
+TEST(OpenAudio, LaterWaitsOnFirstUseAndClosesWhatItOpened) {
+    struct Case {
+        const char* driver;
+        bool opens;
+    } cases[] = {{"dummy", true}, {"no-such-driver", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.driver);
+        std::vector<std::string> log;
+        auto old = eng::set_log_sink([&](const std::string& l) { log.push_back(l); });
+        setenv("SDL_AUDIODRIVER", c.driver, 1);
+        auto a = eng::open_audio_later("/nowhere");
+        a->set_music_volume(0.5f);
+        EXPECT_EQ(a->music_volume(), 0.5f);
+        int rate = 0, channels = 0;
+        Uint16 format = 0;
+        EXPECT_EQ(Mix_QuerySpec(&rate, &format, &channels), c.opens ? 1 : 0);
+        if (c.opens) {
+            EXPECT_EQ(Mix_VolumeMusic(-1), 64);
+        }
+        a->play_effect("Button.mp3", false, 1, 0, 1);  // missing: silent, logged once
+        a.reset();
+        unsetenv("SDL_AUDIODRIVER");
+        eng::set_log_sink(old);
+        EXPECT_EQ(Mix_QuerySpec(&rate, &format, &channels), 0);
+        EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_NE(log[0].find(c.opens ? "cannot load sound" : "no audio device"), std::string::npos) << log[0];
+    }
+}
+
+TEST(OpenAudio, LaterNeverUsedStillClosesCleanly) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    eng::open_audio_later("/nowhere").reset();
+    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+}
+
 TEST_F(SdlAudioTest, VolumesClampToOneAndRecordWhatWasAsked) {
     EXPECT_EQ(Mix_AllocateChannels(-1), 16);
     struct Case {

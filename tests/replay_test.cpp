@@ -38,6 +38,13 @@ void write_file(const fs::path& p, const std::string& text) {
     f << text;
 }
 
+std::string read_file(const fs::path& p) {
+    std::ifstream f(p, std::ios::binary);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return ss.str();
+}
+
 // ---------------------------------------------------------------- options
 
 struct Parsed {
@@ -78,6 +85,10 @@ TEST(Options, BadOptionsStopWithStatusTwoAndSayWhy) {
         {{"--headless=yes"}, "--headless"},
         {{"--replay", "a.replay", "--record", "b.replay"}, "--record"},
         {{"--headless", "--record", "a.replay"}, "--record"},
+        {{"--window-replay"}, "--window-replay"},
+        {{"--window-replay", "a.replay", "--headless"}, "--window-replay"},
+        {{"--window-replay", "a.replay", "--replay", "b.replay"}, "--window-replay"},
+        {{"--window-replay", "a.replay", "--record", "b.replay"}, "--window-replay"},
         {{"--data-dir", "/tmp", "extra"}, "extra"},
     };
     for (const Case& c : cases) {
@@ -95,7 +106,7 @@ TEST(Options, EveryOptionIsTakenAndHelpExitsZero) {
     Parsed help = parse({"--help"});
     EXPECT_FALSE(help.go_on);
     EXPECT_EQ(help.exit_code, 0);
-    for (const char* o : {"--size", "--data-dir", "--log", "--headless", "--replay", "--record",
+    for (const char* o : {"--size", "--data-dir", "--log", "--headless", "--replay", "--record", "--window-replay",
                           "--print-store", "--demo", "--assets", "screenshot FILE"})
         EXPECT_NE(help_text().find(o), std::string::npos) << o;
 
@@ -118,6 +129,13 @@ TEST(Options, EveryOptionIsTakenAndHelpExitsZero) {
     Parsed play = parse({"--replay", "r.replay", "--data-dir", "/tmp/d"});
     ASSERT_TRUE(play.go_on) << play.err;
     EXPECT_TRUE(play.opt.headless);
+
+    // ...but for benchmarks, one can be played in the window.
+    Parsed window = parse({"--window-replay=w.replay", "--data-dir", "/tmp/d"});
+    ASSERT_TRUE(window.go_on) << window.err;
+    EXPECT_EQ(window.opt.window_replay, "w.replay");
+    EXPECT_FALSE(window.opt.headless);
+    EXPECT_TRUE(window.opt.replay.empty());
 }
 
 TEST(Options, VersionPrintsTheProjectsVersionAndExitsZero) {
@@ -375,42 +393,49 @@ protected:
         return testing::internal::GetCapturedStdout();
     }
 
+    // A drag, a screenshot and a trip to the background, played from the
+    // script named by `script_option`: each event reaches the game at the next
+    // frame, and the run saves.
+    void plays_drag_and_away(NotingApp& app, std::string& script_option) {
+        const std::string shot = (dir / "shot.png").string();
+        write_file(dir / "play.replay", "# two frames, then a drag\n"
+                                        "frames 2\n"
+                                        "down 10 20\n"
+                                        "move 30 40\n"
+                                        "frames 1\n"
+                                        "up 30 40\n"
+                                        "wait 0.05\n"
+                                        "screenshot " + shot + "\n"
+                                        "background\n"
+                                        "frames 5\n"
+                                        "foreground\n"
+                                        "frames 1\n");
+        script_option = (dir / "play.replay").string();
+        EXPECT_EQ(run(app, opt), 0);
+        EXPECT_EQ(app.calls, (std::vector<std::string>{
+                                 "launch",
+                                 "down 10 20 id 0 after 2 frames",
+                                 "move 30 40 id 0 after 2 frames",
+                                 "up 30 40 id 0 after 3 frames",
+                                 "background",
+                                 // no frames run while the game is away
+                                 "foreground after 6 frames",
+                             }));
+        SDL_Surface* png = IMG_Load(shot.c_str());
+        ASSERT_NE(png, nullptr) << IMG_GetError();
+        EXPECT_EQ(png->w, int(opt.size.w));
+        EXPECT_EQ(png->h, int(opt.size.h));
+        SDL_FreeSurface(png);
+        EXPECT_EQ(store_lines(), "launches=1\nseen=true\n");
+    }
+
     fs::path dir;
     Options opt;
 };
 
 TEST_F(Runs, HeadlessScriptDeliversEventsInOrderAtTheNextFrameAndSaves) {
-    const std::string shot = (dir / "shot.png").string();
-    write_file(dir / "play.replay", "# two frames, then a drag\n"
-                                    "frames 2\n"
-                                    "down 10 20\n"
-                                    "move 30 40\n"
-                                    "frames 1\n"
-                                    "up 30 40\n"
-                                    "wait 0.05\n"
-                                    "screenshot " + shot + "\n"
-                                    "background\n"
-                                    "frames 5\n"
-                                    "foreground\n"
-                                    "frames 1\n");
-    opt.replay = (dir / "play.replay").string();
     NotingApp app;
-    EXPECT_EQ(run(app, opt), 0);
-    EXPECT_EQ(app.calls, (std::vector<std::string>{
-                             "launch",
-                             "down 10 20 id 0 after 2 frames",
-                             "move 30 40 id 0 after 2 frames",
-                             "up 30 40 id 0 after 3 frames",
-                             "background",
-                             // no frames run while the game is away
-                             "foreground after 6 frames",
-                         }));
-    SDL_Surface* png = IMG_Load(shot.c_str());
-    ASSERT_NE(png, nullptr) << IMG_GetError();
-    EXPECT_EQ(png->w, 120);
-    EXPECT_EQ(png->h, 160);
-    SDL_FreeSurface(png);
-    EXPECT_EQ(store_lines(), "launches=1\nseen=true\n");
+    plays_drag_and_away(app, opt.replay);
 }
 
 TEST_F(Runs, HeadlessMalformedScriptPlaysNothingAndExitsTwo) {
@@ -496,6 +521,24 @@ TEST_F(Runs, DemoScriptWritesItsScreenshots) {
     for (size_t i = 1; i < shots.size(); ++i) EXPECT_NE(shots[i], shots[i - 1]) << "shot " << i + 1;
 }
 
+// The run's one window, if it opened.
+SDL_Window* the_window() {
+    SDL_Window* w = nullptr;
+    for (Uint32 id = 1; id < 16 && !w; ++id) w = SDL_GetWindowFromID(id);
+    return w;
+}
+
+// A left button pressed or let go at window pixel (x, y).
+void push_button(Uint32 window_id, Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.windowID = window_id;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.x = x;
+    e.button.y = y;
+    SDL_PushEvent(&e);
+}
+
 // The window: mouse positions in a letterboxed window become view points, losing
 // and regaining focus sends the game to the background and back, closing quits
 // and saves, and --record writes what was played. Needs a display (xvfb-run).
@@ -503,8 +546,7 @@ class WindowApp : public NotingApp {
 public:
     bool did_finish_launching() override {
         NotingApp::did_finish_launching();
-        SDL_Window* w = nullptr;
-        for (Uint32 id = 1; id < 16 && !w; ++id) w = SDL_GetWindowFromID(id);
+        SDL_Window* w = the_window();
         if (!w) return true;
         // 300 x 200 shows the 100 x 200 points unscaled, with bars of 100 each side.
         SDL_SetWindowSize(w, 300, 200);
@@ -517,15 +559,7 @@ public:
         }
         SDL_PumpEvents();
         const Uint32 id = SDL_GetWindowID(w);
-        auto button = [id](Uint32 type, int x, int y) {
-            SDL_Event e{};
-            e.type = type;
-            e.button.windowID = id;
-            e.button.button = SDL_BUTTON_LEFT;
-            e.button.x = x;
-            e.button.y = y;
-            SDL_PushEvent(&e);
-        };
+        auto button = [id](Uint32 type, int x, int y) { push_button(id, type, x, y); };
         button(SDL_MOUSEBUTTONDOWN, 150, 50);
         SDL_Event m{};
         m.type = SDL_MOUSEMOTION;
@@ -573,6 +607,63 @@ TEST_F(Runs, WindowMapsTheMouseIntoTheLetterboxAndRecords) {
         if (c.kind != ReplayCommand::Kind::Frames) lines.push_back(format_command(c));
     EXPECT_EQ(lines, (std::vector<std::string>{"down 50 150 0", "move 75 100 0", "up 75 100 0", "background",
                                                "foreground"}));
+}
+
+// A player who clicks into a window that plays a script.
+class StrayClickApp : public NotingApp {
+public:
+    bool did_finish_launching() override {
+        NotingApp::did_finish_launching();
+        if (SDL_Window* w = the_window())
+            for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) push_button(SDL_GetWindowID(w), type, 50, 50);
+        return true;
+    }
+};
+
+// For benchmarks a script plays in the window: the same events at the same
+// frames as headless, whatever the player does, and the window closes at the
+// script's end.
+TEST_F(Runs, WindowReplayPlaysTheScriptAsHeadlessDoes) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display for a window";
+    opt.headless = false;
+    opt.size = {100, 200};
+    StrayClickApp app;
+    plays_drag_and_away(app, opt.window_replay);
+}
+
+TEST_F(Runs, WindowReplayExitsAsAHeadlessReplayDoes) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display for a window";
+    struct Case {
+        const char* name;
+        std::string script;
+        bool data_is_a_file;  // no save can succeed
+        int status;
+        const char* says;  // on stderr, or in the log
+        bool launched;
+    };
+    const std::string no_shot = (dir / "no" / "such" / "folder" / "shot.png").string();
+    const Case cases[] = {
+        {"malformed", "frames 2\ndown 10 20\nmove 30\n", false, 2, "line 3", false},
+        {"saves failed", "frames 2\nbackground\nforeground\nframes 1\n", true, 1, "saves failed", true},
+        {"screenshot failed", "frames 1\nscreenshot " + no_shot + "\nframes 1\n", false, 1,
+         "cannot write screenshot", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir / "data");
+        if (c.data_is_a_file) write_file(dir / "data", "not a folder");
+        write_file(dir / "play.replay", c.script);
+        opt.headless = false;
+        opt.size = {100, 200};
+        opt.window_replay = (dir / "play.replay").string();
+        NotingApp app;
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(run(app, opt), c.status);
+        const std::string said = testing::internal::GetCapturedStderr() + read_file(dir / "log.txt");
+        EXPECT_NE(said.find(c.says), std::string::npos) << said;
+        EXPECT_EQ(!app.calls.empty(), c.launched);
+        fs::remove_all(dir / "data");
+    }
 }
 
 }  // namespace

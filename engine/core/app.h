@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace eng {
 
@@ -28,6 +29,9 @@ public:
     virtual ~Application() = default;
     // Asked before any view exists.
     virtual void init_context_attrs(ContextAttrs&) {}
+    // Asked before anything opens: the picture groups (trim.tsv) of the first
+    // screen, decoded while the window and the audio device open.
+    virtual std::vector<std::string> first_picture_groups() const { return {}; }
     virtual bool did_finish_launching() = 0;
     virtual void did_enter_background() = 0;
     virtual void will_enter_foreground() = 0;

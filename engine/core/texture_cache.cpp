@@ -178,7 +178,7 @@ const Picture& TextureCache::get(const std::string& name) {
 }
 
 void TextureCache::prefetch(const std::string& name) {
-    if (!prefetching_ || !renderer_) return;
+    if (!prefetching_ || (!renderer_ && !renderer_coming_)) return;
     if (cache_.count(name)) {
         // Made ahead already: wanted for one more switch.
         auto ahead = made_ahead_.find(name);
@@ -202,7 +202,7 @@ void TextureCache::prefetch(const std::string& name) {
 }
 
 void TextureCache::prefetch_group(const std::string& group) {
-    if (!prefetching_ || !renderer_ || !groups_started_.insert(group).second) return;
+    if (!prefetching_ || (!renderer_ && !renderer_coming_) || !groups_started_.insert(group).second) return;
     for (auto& [name, t] : trims_)
         if (t.group == group) prefetch(name);
 }

@@ -52,6 +52,9 @@ public:
     void set_root(std::string dir);
     const std::string& root() const { return root_; }
     void set_renderer(Renderer* r) { renderer_ = r; }
+    // A renderer is on its way (the window is still opening): pictures may be
+    // decoded ahead already.
+    void expect_renderer() { renderer_coming_ = true; }
     // Without a renderer, sizes come from here (tests); unknown names get the stand-in size.
     void register_size(const std::string& name, float w, float h);
     const Trim* trim_of(const std::string& name) const;
@@ -102,6 +105,7 @@ private:
 
     std::string root_;
     Renderer* renderer_ = nullptr;
+    bool renderer_coming_ = false;
     std::map<std::string, Picture> cache_;
     std::map<std::string, Size> sizes_;
     std::map<std::string, Trim> trims_;

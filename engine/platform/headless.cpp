@@ -54,34 +54,21 @@ private:
 class ReplayHost : public LoopHost {
 public:
     ReplayHost(Director& d, Application& app, SdlRenderer& screen, const Replay& script, FrameTimes& times)
-        : d_(d), game_(d, app, nullptr), screen_(screen), script_(script), times_(times) {}
+        : d_(d), game_(d, app, nullptr), feed_(d, game_, screen, script), times_(times) {}
 
-    // The commands up to the next frames, in order; the script's end ends the loop.
-    bool input() override {
-        while (left_ == 0 && next_ < script_.commands.size()) {
-            const ReplayCommand& c = script_.commands[next_++];
-            switch (c.kind) {
-            case ReplayCommand::Kind::Frames: left_ = c.frames; break;
-            case ReplayCommand::Kind::Touch: game_.touch(c.phase, c.id, c.at); break;
-            case ReplayCommand::Kind::Background: game_.enter_background(); break;
-            case ReplayCommand::Kind::Foreground: game_.enter_foreground(); break;
-            case ReplayCommand::Kind::Screenshot: screenshot(c); break;
-            }
-        }
-        return left_ > 0;
-    }
+    bool input() override { return feed_.deliver(); }
 
     // Up to the next frame that is drawn anyway.
     int frames_due() override {
         if (times_.active()) {
             // Timed one frame at a time, each drawn.
-            --left_;
+            feed_.stepped(1);
             times_.start(d_);
             return 1;
         }
         const long to_draw = kDrawEveryFrames - long(d_.frames() % kDrawEveryFrames);
-        const long n = std::min(left_, to_draw);
-        left_ -= n;
+        const long n = std::min(feed_.owed(), to_draw);
+        feed_.stepped(n);
         return int(n);
     }
 
@@ -100,34 +87,44 @@ public:
         return due;
     }
 
-    int status() const { return status_; }
+    int status() const { return feed_.status(); }
 
 private:
-    void screenshot(const ReplayCommand& c) {
-        std::string err;
-        d_.draw();
-        if (!screen_.save_png(c.file, err)) {
-            log("replay: line %d: cannot write screenshot \"%s\": %s", c.line, c.file.c_str(),
-                err.c_str());
-            status_ = 1;
-        } else {
-            log("replay: screenshot \"%s\" at frame %llu", c.file.c_str(),
-                static_cast<unsigned long long>(d_.frames()));
-        }
-    }
-
     Director& d_;
     GameInput game_;
-    SdlRenderer& screen_;
-    const Replay& script_;
+    ReplayFeed feed_;
     FrameTimes& times_;
-    size_t next_ = 0;
-    long left_ = 0;  // frames of the current "frames" command still to step
     uint64_t drawn_at_ = 0;
-    int status_ = 0;
 };
 
 }  // namespace
+
+// The commands up to the next frames, in order; the script's end ends the loop.
+bool ReplayFeed::deliver() {
+    while (left_ == 0 && next_ < script_.commands.size()) {
+        const ReplayCommand& c = script_.commands[next_++];
+        switch (c.kind) {
+        case ReplayCommand::Kind::Frames: left_ = c.frames; break;
+        case ReplayCommand::Kind::Touch: game_.touch(c.phase, c.id, c.at); break;
+        case ReplayCommand::Kind::Background: game_.enter_background(); break;
+        case ReplayCommand::Kind::Foreground: game_.enter_foreground(); break;
+        case ReplayCommand::Kind::Screenshot: screenshot(c.line, c.file); break;
+        }
+    }
+    return left_ > 0;
+}
+
+void ReplayFeed::screenshot(int line, const std::string& file) {
+    std::string err;
+    d_.draw();
+    if (!screen_.save_png(file, err)) {
+        log("replay: line %d: cannot write screenshot \"%s\": %s", line, file.c_str(), err.c_str());
+        status_ = 1;
+    } else {
+        log("replay: screenshot \"%s\" at frame %llu", file.c_str(),
+            static_cast<unsigned long long>(d_.frames()));
+    }
+}
 
 int play_replay(Director& director, Application& app, SdlRenderer& screen, const Replay& script,
                 const std::string& frame_times) {

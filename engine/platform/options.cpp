@@ -115,6 +115,8 @@ bool detail::parse_options(int argc, char** argv, Options& out, int& exit_code,
             if (!take(o.replay)) return fail("--replay needs a file");
         } else if (a == "--record") {
             if (!take(o.record)) return fail("--record needs a file");
+        } else if (a == "--window-replay") {
+            if (!take(o.window_replay)) return fail("--window-replay needs a file");
         } else if (a == "--frame-times") {
             if (!take(o.frame_times)) return fail("--frame-times needs a file");
         } else if (a == "--naive-textures") {
@@ -131,6 +133,8 @@ bool detail::parse_options(int argc, char** argv, Options& out, int& exit_code,
     }
     if (!o.record.empty() && (o.headless || !o.replay.empty()))
         return fail("--record works in the window only");
+    if (!o.window_replay.empty() && (o.headless || !o.replay.empty() || !o.record.empty()))
+        return fail("--window-replay plays in the window alone (no --headless, --replay or --record)");
     if (!o.frame_times.empty() && o.replay.empty()) return fail("--frame-times needs --replay");
     // Replays are played off screen.
     if (!o.replay.empty()) o.headless = true;

@@ -13,6 +13,7 @@ struct Options {
     std::string assets;         // --assets DIR (default: "assets" beside the binary, else ../share/selkora/assets)
     std::string replay, record; // --replay FILE, --record FILE
     std::string frame_times;    // --frame-times CSV (with --replay)
+    std::string window_replay;  // --window-replay FILE: the script played in the window (benchmarks)
     bool headless = false, print_store = false, demo = false;
     bool naive_textures = false; // --naive-textures: no prefetching, no eviction
 };

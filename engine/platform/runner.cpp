@@ -45,9 +45,10 @@ struct LogFile {
     }
 };
 
+// Outlives everything made with SDL; started once the first pictures are on their way.
 struct SdlSession {
     bool video = false;
-    SdlSession(bool headless) {
+    void start(bool headless) {
         // Headless needs no subsystem: the software renderer draws into a plain surface.
         if (!headless) video = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
         IMG_Init(IMG_INIT_PNG);
@@ -67,7 +68,7 @@ int print_store(const Options& opt) {
 
 // The game once launched: a replay or a single frame headless, else a window.
 int play(Director& director, Application& app, SdlRenderer& screen, const Options& opt,
-         const Replay& script) {
+         const Replay& script, const StartTimes& start) {
     if (opt.headless) {
         if (!opt.replay.empty()) return play_replay(director, app, screen, script, opt.frame_times);
         director.step_frame();
@@ -79,7 +80,7 @@ int play(Director& director, Application& app, SdlRenderer& screen, const Option
         std::fprintf(stderr, "selkora: %s\n", err.c_str());
         return 1;
     }
-    return run_window(director, app, screen, rec);
+    return run_window(director, app, screen, rec, start, opt.window_replay.empty() ? nullptr : &script);
 }
 
 }  // namespace
@@ -92,9 +93,10 @@ int run(Application& game, const Options& opt) {
 
     // A bad script stops the run before anything is played or saved.
     Replay script;
-    if (opt.headless && !opt.replay.empty()) {
+    const std::string& script_file = opt.headless ? opt.replay : opt.window_replay;
+    if (!script_file.empty()) {
         std::string err;
-        if (!load_replay(opt.replay, script, err)) {
+        if (!load_replay(script_file, script, err)) {
             std::fprintf(stderr, "selkora: replay %s\n", err.c_str());
             return 2;
         }
@@ -103,51 +105,58 @@ int run(Application& game, const Options& opt) {
     std::error_code ec;
     std::filesystem::create_directories(opt.data_dir, ec);
 
-    SdlSession sdl(opt.headless);
+    DemoApp demo;
+    Application& app = opt.demo ? static_cast<Application&>(demo) : game;
+    SdlSession sdl;
+    Director director(opt.size);
+    director.textures().set_root(opt.assets);
+    director.textures().set_prefetching(!opt.naive_textures);
+    // The first screen's pictures decode while SDL, the window and the audio
+    // device start; the renderer they are made into comes with the view.
+    director.textures().expect_renderer();
+    for (const std::string& group : app.first_picture_groups()) director.textures().prefetch_group(group);
+
+    sdl.start(opt.headless);
+    StartTimes start;
+    start.video = ms_since_start();
     if (!opt.headless && !sdl.video) {
         std::fprintf(stderr, "selkora: cannot start video: %s (try --headless)\n", SDL_GetError());
         return 1;
     }
 
-    DemoApp demo;
-    Application& app = opt.demo ? static_cast<Application&>(demo) : game;
-
     int status = 0;
-    {
-        Director director(opt.size);
-        director.textures().set_root(opt.assets);
-        director.textures().set_prefetching(!opt.naive_textures);
-        director.set_evicting(!opt.naive_textures);
-        director.set_audio(open_audio(opt.assets, opt.headless));
-        auto store = std::make_unique<FileStore>(opt.data_dir + "/selkora.store");
-        store->load();
-        director.set_store(std::move(store));
+    director.set_evicting(!opt.naive_textures);
+    // A window's audio device opens beside the window and the first scene.
+    director.set_audio(opt.headless ? open_audio(opt.assets, true) : open_audio_later(opt.assets));
+    auto store = std::make_unique<FileStore>(opt.data_dir + "/selkora.store");
+    store->load();
+    director.set_store(std::move(store));
 
-        SdlView* view = nullptr;
-        std::string view_error;
-        director.set_view_factory(sdl_view_factory(director, opt, view, view_error));
+    SdlView* view = nullptr;
+    std::string view_error;
+    director.set_view_factory(sdl_view_factory(director, opt, view, view_error));
 
-        ContextAttrs attrs = director.context_attrs();
-        app.init_context_attrs(attrs);
-        director.set_context_attrs(attrs);
-        app.did_finish_launching();
-        // A game that never asked for its view still gets one to be shown in.
-        if (!director.view()) director.create_view("Selkora");
-        if (!view) {
-            std::fprintf(stderr, "selkora: cannot open the view: %s\n", view_error.c_str());
-            status = 1;
-        } else {
-            director.apply_pending();
-            status = play(director, app, *view->renderer(), opt, script);
-        }
-        director.store().flush();
-        // Tools and tests must see lost progress, not only a log line.
-        auto* fs = dynamic_cast<FileStore*>(&director.store());
-        if (opt.headless && !opt.replay.empty() && fs && fs->failed_flushes() > 0 && status == 0) {
-            std::fprintf(stderr, "selkora: %d of %d saves failed; see the log\n", fs->failed_flushes(),
-                         fs->flush_count());
-            status = 1;
-        }
+    ContextAttrs attrs = director.context_attrs();
+    app.init_context_attrs(attrs);
+    director.set_context_attrs(attrs);
+    app.did_finish_launching();
+    start.launched = ms_since_start();
+    // A game that never asked for its view still gets one to be shown in.
+    if (!director.view()) director.create_view("Selkora");
+    if (!view) {
+        std::fprintf(stderr, "selkora: cannot open the view: %s\n", view_error.c_str());
+        status = 1;
+    } else {
+        director.apply_pending();
+        status = play(director, app, *view->renderer(), opt, script, start);
+    }
+    director.store().flush();
+    // Tools and tests must see lost progress, not only a log line.
+    auto* fs = dynamic_cast<FileStore*>(&director.store());
+    if (!script_file.empty() && fs && fs->failed_flushes() > 0 && status == 0) {
+        std::fprintf(stderr, "selkora: %d of %d saves failed; see the log\n", fs->failed_flushes(),
+                     fs->flush_count());
+        status = 1;
     }
     return status;
 }

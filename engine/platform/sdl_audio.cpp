@@ -7,6 +7,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <future>
+#include <thread>
 
 #include "engine/core/file_read.h"
 #include "engine/core/log.h"
@@ -18,22 +20,101 @@ namespace {
 float unit(float v) { return v >= 0 ? (v < 1 ? v : 1) : 0; }
 int mixer_volume(float v) { return static_cast<int>(std::lround(unit(v) * MIX_MAX_VOLUME)); }
 
+struct Opened {
+    std::unique_ptr<Audio> audio;  // null: no device, `why` says why
+    std::string why;
+    bool subsystem_up = false;  // to be quit after a failed open
+};
+
+Opened open_device(const std::string& asset_dir) {
+    Opened o;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        o.why = SDL_GetError();
+        return o;
+    }
+    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        o.why = Mix_GetError();
+        o.subsystem_up = true;
+        return o;
+    }
+    // WAV needs no decoder library; the game's MP3s do, and a missing one shows as unloadable files.
+    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
+    o.audio = std::make_unique<SdlAudio>(asset_dir);
+    return o;
+}
+
+std::unique_ptr<Audio> silence_for(const std::string& why) {
+    log("audio: no audio device (%s); the game plays silently", why.c_str());
+    return std::make_unique<RecordingAudio>();
+}
+
+#if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
+// Every call waits for the device once, then goes to what was opened.
+class LaterAudio : public Audio {
+public:
+    explicit LaterAudio(const std::string& asset_dir) {
+        std::promise<Opened> promise;
+        opened_ = promise.get_future();
+        opener_ = std::thread([asset_dir, p = std::move(promise)]() mutable {
+            Opened o = open_device(asset_dir);
+            const bool quit = o.subsystem_up;
+            p.set_value(std::move(o));
+            // Slow (SDL joins its device watcher), and nobody waits for it.
+            if (quit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        });
+    }
+    ~LaterAudio() override {
+        ready();
+        audio_.reset();
+        opener_.join();
+    }
+
+    void play_music(const std::string& file, bool loop) override { ready().play_music(file, loop); }
+    void pause_music() override { ready().pause_music(); }
+    void resume_music() override { ready().resume_music(); }
+    void set_music_volume(float v) override {
+        music_volume_ = v;
+        ready().set_music_volume(v);
+    }
+    void set_effects_volume(float v) override {
+        effects_volume_ = v;
+        ready().set_effects_volume(v);
+    }
+    void play_effect(const std::string& file, bool loop, float pitch, float pan, float gain) override {
+        ready().play_effect(file, loop, pitch, pan, gain);
+    }
+    void stop_all_effects() override { ready().stop_all_effects(); }
+
+private:
+    Audio& ready() {
+        if (!audio_) {
+            Opened o = opened_.get();
+            audio_ = o.audio ? std::move(o.audio) : silence_for(o.why);
+        }
+        return *audio_;
+    }
+
+    std::future<Opened> opened_;
+    std::thread opener_;
+    std::unique_ptr<Audio> audio_;
+};
+#endif
+
 }  // namespace
 
 std::unique_ptr<Audio> open_audio(const std::string& asset_dir, bool headless) {
     if (headless) return std::make_unique<RecordingAudio>();
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        log("audio: no audio device (%s); the game plays silently", SDL_GetError());
-        return std::make_unique<RecordingAudio>();
-    }
-    if (Mix_OpenAudio(MIX_DEFAULT_FREQUENCY, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        log("audio: no audio device (%s); the game plays silently", Mix_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return std::make_unique<RecordingAudio>();
-    }
-    // WAV needs no decoder library; the game's MP3s do, and a missing one shows as unloadable files.
-    Mix_Init(MIX_INIT_MP3 | MIX_INIT_OGG);
-    return std::make_unique<SdlAudio>(asset_dir);
+    Opened o = open_device(asset_dir);
+    if (o.subsystem_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return o.audio ? std::move(o.audio) : silence_for(o.why);
+}
+
+std::unique_ptr<Audio> open_audio_later(const std::string& asset_dir) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return open_audio(asset_dir, false);  // a page without threads opens it here
+#else
+    return std::make_unique<LaterAudio>(asset_dir);
+#endif
 }
 
 SdlAudio::SdlAudio(std::string asset_dir) : asset_dir_(std::move(asset_dir)) {

@@ -18,6 +18,13 @@ namespace eng {
 // can be opened, one clear log line and a RecordingAudio (silence). Never throws or crashes.
 std::unique_ptr<Audio> open_audio(const std::string& asset_dir, bool headless);
 
+// The same device, opened on a thread of its own while the window opens (it
+// can take tens of milliseconds, and a failed open waits for SDL's device
+// watcher to stop). The first call that needs the device waits for it; the
+// log line of a missing device is written then, on the caller's thread.
+// SDL's video must be up first: SDL's own start-up is not thread-safe.
+std::unique_ptr<Audio> open_audio_later(const std::string& asset_dir);
+
 class SdlAudio : public Audio {
 public:
     // Only open_audio makes one: it has opened the device first.

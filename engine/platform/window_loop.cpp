@@ -2,7 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "engine/core/director.h"
@@ -21,10 +23,24 @@ namespace {
 // waited for it.
 const auto kProcessStart = std::chrono::steady_clock::now();
 
+// While a script plays, the player's input is not the game's: only closing the window counts.
+bool closed() {
+    bool quit = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+        quit = quit || e.type == SDL_QUIT ||
+               (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE);
+    return quit;
+}
+
 class WindowHost : public LoopHost {
 public:
-    WindowHost(Director& d, Application& app, SdlRenderer& screen, ReplayRecorder& rec)
-        : d_(d), game_(d, app, &rec), sdl_(game_, d.visible_size()), screen_(screen), rec_(rec) {}
+    WindowHost(Director& d, Application& app, SdlRenderer& screen, ReplayRecorder& rec,
+               const StartTimes& start, const Replay* script)
+        : d_(d), game_(d, app, &rec), sdl_(game_, d.visible_size()), screen_(screen), rec_(rec),
+          start_(start) {
+        if (script) feed_.emplace(d, game_, screen, *script);
+    }
 
     bool input() override {
         if (!started_) {
@@ -36,6 +52,7 @@ public:
             SDL_PumpEvents();
             SDL_FlushEvent(SDL_WINDOWEVENT);
         }
+        if (feed_) return !closed() && feed_->deliver();
         return sdl_.pump();
     }
 
@@ -43,24 +60,40 @@ public:
         const auto now = clock::now();
         const double elapsed = std::chrono::duration<double>(now - last_).count();
         last_ = now;
-        idle_ = game_.away() || !d_.animating();
+        // A script's frames pass while the game is away, as in a headless replay.
+        idle_ = !feed_ && (game_.away() || !d_.animating());
         if (idle_) {
             pacer_.idle();
             return 0;
         }
-        return pacer_.due(elapsed, frame_sec());
+        // The first picture is one frame in, as ever, but shown at once
+        // rather than a frame's wait later.
+        int due = 1;
+        if (first_stepped_) due = pacer_.due(elapsed, frame_sec());
+        first_stepped_ = true;
+        if (feed_) {
+            due = int(std::min<long>(due, feed_->owed()));
+            feed_->stepped(due);
+        }
+        return due;
     }
+
+    int status() const { return feed_ ? feed_->status() : 0; }
 
     void stepped() override { rec_.frame(); }
     void present() override {
-        screen_.present();
 #ifdef __EMSCRIPTEN__
+        screen_.present();
         note_frame_drawn();  // the page logs its own first frame
 #else
+        const double drawn = ms_since_start();
+        screen_.present();
         if (!presented_) {
             presented_ = true;
-            log("window: first frame %.0f ms after start",
-                std::chrono::duration<double, std::milli>(clock::now() - kProcessStart).count());
+            const double shown = ms_since_start();
+            log("window: start-up: SDL video up at %.0f ms, game launched at %.0f, first frame drawn at %.0f",
+                start_.video, start_.launched, drawn);
+            log("window: first frame %.0f ms after start", shown);
         }
 #endif
     }
@@ -85,8 +118,10 @@ private:
     SdlInput sdl_;
     SdlRenderer& screen_;
     ReplayRecorder& rec_;
+    const StartTimes& start_;
+    std::optional<ReplayFeed> feed_;
     FramePacer pacer_;
-    bool started_ = false, idle_ = false;
+    bool started_ = false, idle_ = false, first_stepped_ = false;
 #ifndef __EMSCRIPTEN__
     bool presented_ = false;
 #endif
@@ -95,14 +130,19 @@ private:
 
 }  // namespace
 
-int run_window(Director& director, Application& app, SdlRenderer& screen, ReplayRecorder& rec) {
-    WindowHost host(director, app, screen, rec);
+double ms_since_start() {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - kProcessStart).count();
+}
+
+int run_window(Director& director, Application& app, SdlRenderer& screen, ReplayRecorder& rec,
+               const StartTimes& start, const Replay* script) {
+    WindowHost host(director, app, screen, rec, start, script);
 #ifdef __EMSCRIPTEN__
     // The browser owns the frame loop; this never returns.
     run_in_browser(director, [&] { return loop_turn(director, host); }, [&] { host.input_now(); });
 #endif
     while (loop_turn(director, host)) host.wait();
-    return 0;
+    return host.status();
 }
 
 }  // namespace eng::platform

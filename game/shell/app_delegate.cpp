@@ -14,6 +14,9 @@ void AppDelegate::init_context_attrs(eng::ContextAttrs& attrs) {
     eng::Director::get().set_context_attrs(attrs);
 }
 
+// The main menu's own pictures and its buttons.
+std::vector<std::string> AppDelegate::first_picture_groups() const { return {"menus", "ui"}; }
+
 bool AppDelegate::did_finish_launching() {
     eng::Director& director = eng::Director::get();
     if (!director.view()) director.create_view("My Game");
