@@ -17,6 +17,8 @@
 #include "engine/platform/options.h"
 #include "engine/platform/replay.h"
 #include "engine/platform/runner.h"
+#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/sdl_view.h"
 #include "engine/core/scene.h"
 #include "engine/core/touch.h"
 
@@ -664,6 +666,58 @@ TEST_F(Runs, WindowReplayExitsAsAHeadlessReplayDoes) {
         EXPECT_EQ(!app.calls.empty(), c.launched);
         fs::remove_all(dir / "data");
     }
+}
+
+// What OpenGL is on this display ("" without one), asked directly.
+std::string opengl_here() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return "";
+    std::string gl, err;
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
+    if (SDL_Window* w = SDL_CreateWindow("probe", 0, 0, 64, 64, SDL_WINDOW_HIDDEN)) {
+        if (auto r = SdlRenderer::create_for_window(w, {64, 64}, err)) gl = gl_renderer_name(*r);
+        SDL_DestroyWindow(w);
+    }
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return gl;
+}
+
+// OpenGL drawn on the CPU (Mesa's llvmpipe on a machine without a GPU) costs
+// several times the CPU and memory of SDL's software renderer: a window left
+// to SDL's choice draws with the latter then; a renderer the player names
+// (SDL_RENDER_DRIVER) is taken as it is.
+TEST_F(Runs, WindowDrawsOnSdlsSoftwareRendererWhereOpenGlRunsOnTheCpu) {
+    if (!std::getenv("DISPLAY")) GTEST_SKIP() << "no display for a window";
+    const char* was = std::getenv("SDL_RENDER_DRIVER");
+    const std::string saved = was ? was : "";
+    unsetenv("SDL_RENDER_DRIVER");
+    const std::string gl = opengl_here();
+    write_file(dir / "play.replay", "frames 1\n");
+    opt.headless = false;
+    opt.window_replay = (dir / "play.replay").string();
+    auto renderer_of_a_run = [&](const char* asked) {
+        if (asked) setenv("SDL_RENDER_DRIVER", asked, 1);
+        NotingApp app;
+        EXPECT_EQ(run(app, opt), 0);
+        unsetenv("SDL_RENDER_DRIVER");
+        const std::string log = read_file(dir / "log.txt");
+        const size_t on = log.find(" points on the "), end = log.find(" renderer", on + 15);
+        EXPECT_NE(end, std::string::npos) << log;
+        return std::make_pair(on == std::string::npos ? "" : log.substr(on + 15, end - on - 15), log);
+    };
+    auto [picked, log] = renderer_of_a_run(nullptr);
+    if (draws_on_the_cpu(gl)) {
+        EXPECT_EQ(picked, "software") << log;
+        EXPECT_TRUE(log.find("view: no GPU device") != std::string::npos ||
+                    log.find("drawn on the CPU: SDL's software renderer instead") != std::string::npos)
+            << log;
+    } else {
+        EXPECT_EQ(log.find("SDL's software renderer"), std::string::npos) << gl << "\n" << log;
+    }
+    if (!gl.empty()) {
+        EXPECT_EQ(renderer_of_a_run("opengl").first, "opengl");
+    }
+    if (was) setenv("SDL_RENDER_DRIVER", saved.c_str(), 1);
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <future>
-#include <thread>
 
 #include "engine/core/file_read.h"
 #include "engine/core/log.h"
@@ -52,21 +51,16 @@ std::unique_ptr<Audio> silence_for(const std::string& why) {
 // Every call waits for the device once, then goes to what was opened.
 class LaterAudio : public Audio {
 public:
-    explicit LaterAudio(const std::string& asset_dir) {
-        std::promise<Opened> promise;
-        opened_ = promise.get_future();
-        opener_ = std::thread([asset_dir, p = std::move(promise)]() mutable {
-            Opened o = open_device(asset_dir);
-            const bool quit = o.subsystem_up;
-            p.set_value(std::move(o));
-            // Slow (SDL joins its device watcher), and nobody waits for it.
-            if (quit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        });
+    explicit LaterAudio(std::string asset_dir) : asset_dir_(std::move(asset_dir)) {
+        opened_ = promise_.get_future();
+        // An SDL thread: SDL frees what it keeps per thread (its error text) when it ends.
+        opener_ = SDL_CreateThread(&LaterAudio::open, "audio open", this);
+        if (!opener_) promise_.set_value(open_device(asset_dir_));  // no thread: here, then
     }
     ~LaterAudio() override {
         ready();
         audio_.reset();
-        opener_.join();
+        if (opener_) SDL_WaitThread(opener_, nullptr);
     }
 
     void play_music(const std::string& file, bool loop) override { ready().play_music(file, loop); }
@@ -86,6 +80,16 @@ public:
     void stop_all_effects() override { ready().stop_all_effects(); }
 
 private:
+    static int open(void* self) {
+        auto* me = static_cast<LaterAudio*>(self);
+        Opened o = open_device(me->asset_dir_);
+        const bool quit = o.subsystem_up;
+        me->promise_.set_value(std::move(o));
+        // Slow (SDL joins its device watcher), and nobody waits for it.
+        if (quit) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return 0;
+    }
+
     Audio& ready() {
         if (!audio_) {
             Opened o = opened_.get();
@@ -94,8 +98,10 @@ private:
         return *audio_;
     }
 
+    const std::string asset_dir_;
+    std::promise<Opened> promise_;
     std::future<Opened> opened_;
-    std::thread opener_;
+    SDL_Thread* opener_ = nullptr;
     std::unique_ptr<Audio> audio_;
 };
 #endif

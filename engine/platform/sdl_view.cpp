@@ -1,6 +1,7 @@
 #include "engine/platform/sdl_view.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -32,7 +33,65 @@ void request_context(const ContextAttrs& a) {
     SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, a.stencil);
 }
 
+// Mesa draws OpenGL on the CPU when it can reach no GPU device; SDL's own
+// software renderer then does the same work for a fraction of the CPU and
+// memory (no software GL stack loaded) and opens the window sooner.
+bool gpu_device_present() {
+#if defined(__linux__) && !defined(__EMSCRIPTEN__)
+    for (const char* dev : {"/dev/dri", "/dev/nvidiactl"})
+        if (::access(dev, F_OK) == 0) return true;
+    return false;
+#else
+    return true;
+#endif
+}
+
+bool renderer_asked_for() {
+    const char* hint = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    return hint && *hint;
+}
+
+// A GPU device can still leave OpenGL on the CPU (no driver for it): then SDL's
+// software renderer takes over the window.
+std::unique_ptr<SdlRenderer> unless_gl_on_the_cpu(std::unique_ptr<SdlRenderer> r, SDL_Window* win, Size points) {
+#ifdef __EMSCRIPTEN__
+    // The browser's WebGL, whatever draws it, is the page's only way.
+    (void)win;
+    (void)points;
+    return r;
+#else
+    const std::string gl = gl_renderer_name(*r);
+    if (!draws_on_the_cpu(gl)) return r;
+    r.reset();
+    std::string err;
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    auto soft = SdlRenderer::create_for_window(win, points, err);
+    SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+    if (soft) {
+        log("view: OpenGL here is %s, drawn on the CPU: SDL's software renderer instead", gl.c_str());
+        return soft;
+    }
+    log("view: OpenGL here is %s, but SDL's software renderer did not open (%s)", gl.c_str(), err.c_str());
+    return SdlRenderer::create_for_window(win, points, err);
+#endif
+}
+
 }  // namespace
+
+std::string gl_renderer_name(SdlRenderer& r) {
+    if (r.driver_name().rfind("opengl", 0) != 0) return "";
+    // SDL leaves its context current on the window it draws to.
+    using GetString = const unsigned char* (*)(unsigned);
+    auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = get ? get(0x1F01 /* GL_RENDERER */) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool draws_on_the_cpu(const std::string& gl_renderer) {
+    for (const char* cpu : {"llvmpipe", "softpipe", "SWR", "Software Rasterizer"})
+        if (gl_renderer.find(cpu) != std::string::npos) return true;
+    return false;
+}
 
 SdlView::SdlView(const std::string& name, SDL_Window* w, std::unique_ptr<SdlRenderer> r)
     : View(name), window_(w), renderer_(std::move(r)) {}
@@ -59,10 +118,20 @@ ViewFactory sdl_view_factory(Director& director, const Options& opt, SdlView*& m
             // without a GPU that loads a software GL stack (about 100 MB more
             // and a slower first frame) only to copy one picture a frame.
             SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            // What the player asked SDL for is taken as it is.
+            const bool asked = renderer_asked_for();
+            const bool no_gpu = !asked && !gpu_device_present();
+            if (no_gpu) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
             win = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                                    h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (!win) err = SDL_GetError();
             else r = SdlRenderer::create_for_window(win, opt.size, err);
+            if (no_gpu) {
+                SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+                log("view: no GPU device (/dev/dri, /dev/nvidiactl): SDL's software renderer");
+            } else if (r && !asked) {
+                r = unless_gl_on_the_cpu(std::move(r), win, opt.size);
+            }
         }
         if (!r) {
             error = err;

@@ -28,6 +28,13 @@ private:
     std::unique_ptr<SdlRenderer> renderer_;
 };
 
+// The GL_RENDERER of an OpenGL renderer ("" for any other), and whether it
+// names one of Mesa's CPU rasterisers. A window whose renderer was not named
+// (SDL_RENDER_DRIVER) is drawn by SDL's software renderer when OpenGL would
+// run on the CPU anyway, and so when the machine has no GPU device at all.
+std::string gl_renderer_name(SdlRenderer& r);
+bool draws_on_the_cpu(const std::string& gl_renderer);
+
 // Makes the view the game asks for and hands its renderer to `director`.
 // `made` is set to the view once one opened; otherwise `error` says why and
 // the game gets a view that shows nothing.

@@ -1,0 +1,165 @@
+#!/usr/bin/env python3
+"""The game in a real window under a virtual display (xvfb-run), for the two
+figures a headless run cannot give:
+
+    tools/bench/window.py start  [--build build] [--runs 10] [--renderer software|default]
+    tools/bench/window.py memory [--build build] [--jobs 6] [--renderer software|default] [REPLAY ...]
+
+start: starts the game N times, each with a fresh --data-dir and --log, and
+prints the median, min and max of where its start-up went, from the game's
+log lines ("window: start-up: ...", "window: first frame N ms after start";
+times from the binary's own start) and, last, the time from starting the
+process until the first-frame line was written (that includes loading the
+shared libraries).
+
+memory: plays every replay in tests/data/ (or the ones named) in the window
+with --window-replay, in real time, and prints each one's peak RSS and CPU
+time (wait4) and the largest RSS. They play side by side, --jobs at a time.
+
+--renderer software (the default) sets SDL_RENDER_DRIVER=software;
+--renderer default leaves the choice to SDL (on a machine without a GPU that
+is OpenGL on Mesa's llvmpipe).
+"""
+import argparse
+import concurrent.futures
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# Tall enough that a 768x1024 window is shown one to one: a scaled window
+# cannot take the replays' screenshots.
+SCREEN = "1400x1200x24"
+INNER = "SELKORA_WINDOW_BENCH_DISPLAY"
+
+
+def under_display():
+    """Runs this script again under its own virtual display, once."""
+    if os.environ.get(INNER):
+        return
+    if not shutil.which("xvfb-run"):
+        sys.exit("window.py: needs xvfb-run (Debian's xvfb)")
+    env = dict(os.environ, **{INNER: "1"})
+    cmd = ["xvfb-run", "-a", "-s", f"-screen 0 {SCREEN}", sys.executable, os.path.abspath(__file__)] + sys.argv[1:]
+    sys.exit(subprocess.call(cmd, env=env))
+
+
+def game_env(renderer):
+    env = dict(os.environ)
+    env.pop("SDL_RENDER_DRIVER", None)
+    if renderer == "software":
+        env["SDL_RENDER_DRIVER"] = "software"
+    return env
+
+
+def start_once(binary, env, tmp):
+    """One start: the logged figures and the time until the line was written (ms)."""
+    log = os.path.join(tmp, "log")
+    t0 = time.perf_counter()
+    p = subprocess.Popen([binary, "--data-dir", os.path.join(tmp, "data"), "--log", log],
+                         env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    text, seen = "", None
+    deadline = t0 + 10
+    while time.perf_counter() < deadline and p.poll() is None:
+        try:
+            with open(log) as f:
+                text = f.read()
+        except FileNotFoundError:
+            text = ""
+        if "window: first frame" in text:
+            seen = (time.perf_counter() - t0) * 1000
+            break
+        time.sleep(0.001)
+    p.terminate()  # SDL turns SIGTERM into a quit: the game closes as a player would
+    try:
+        p.wait(10)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        p.wait()
+    m = re.search(r"window: start-up: SDL video up at (\d+) ms, game launched at (\d+), first frame drawn at (\d+)", text)
+    f = re.search(r"window: first frame (\d+) ms after start", text)
+    if not (f and seen):
+        sys.exit("window.py: no first frame within 10 s; the log said:\n" + text)
+    shown = float(f.group(1))
+    phases = {}
+    if m:  # an older build logs the first frame alone
+        video, launched, drawn = (float(x) for x in m.groups())
+        phases = {
+            "SDL video up": video,
+            "window, renderer and first scene": launched - video,
+            "first frame drawn": drawn - launched,
+            "first frame shown (present)": shown - drawn,
+        }
+    phases["first frame, logged (from the binary's start)"] = shown
+    phases["first frame, seen (from exec, libraries loaded)"] = seen
+    return phases
+
+
+def start(args, binary):
+    env = game_env(args.renderer)
+    runs = []
+    for _ in range(args.runs):
+        with tempfile.TemporaryDirectory(prefix="selkora-start-") as tmp:
+            runs.append(start_once(binary, env, tmp))
+    print(f"window start-up, {args.runs} runs, renderer: {args.renderer} (ms)\n")
+    print("| phase | median | min | max |")
+    print("|---|---|---|---|")
+    for key in runs[0]:
+        v = [r[key] for r in runs]
+        print(f"| {key} | {statistics.median(v):.0f} | {min(v):.0f} | {max(v):.0f} |")
+
+
+def play_one(binary, env, replay):
+    """Plays one replay in the window: (exit status, peak RSS in MB, wall and CPU seconds)."""
+    with tempfile.TemporaryDirectory(prefix="selkora-wmem-") as tmp:
+        t0 = time.perf_counter()
+        # Screenshots with relative names land in the working folder.
+        p = subprocess.Popen([binary, "--window-replay", replay, "--data-dir", os.path.join(tmp, "data"),
+                              "--log", os.path.join(tmp, "log")],
+                             cwd=tmp, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(p.pid, 0)
+        p.returncode = os.waitstatus_to_exitcode(status)
+        return p.returncode, usage.ru_maxrss / 1024.0, time.perf_counter() - t0, usage.ru_utime + usage.ru_stime
+
+
+def memory(args, binary):
+    replays = args.replays or sorted(
+        os.path.join(ROOT, "tests", "data", f) for f in os.listdir(os.path.join(ROOT, "tests", "data"))
+        if f.endswith(".replay") and f != "demo.replay")
+    env = game_env(args.renderer)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        results = list(pool.map(lambda r: play_one(binary, env, r), replays))
+    print(f"whole game in the window, renderer: {args.renderer}\n")
+    print("| replay | exit | played (s) | CPU (s) | peak RSS (MB) |")
+    print("|---|---|---|---|---|")
+    for replay, (status, rss, wall, cpu) in zip(replays, results):
+        print(f"| {os.path.basename(replay)} | {status} | {wall:.0f} | {cpu:.1f} | {rss:.0f} |")
+    print(f"| largest | | | | {max(r[1] for r in results):.0f} |")
+    if any(r[0] != 0 for r in results):
+        sys.exit(1)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("what", choices=["start", "memory"])
+    ap.add_argument("--build", default=os.path.join(ROOT, "build"))
+    ap.add_argument("--renderer", choices=["software", "default"], default="software")
+    ap.add_argument("--runs", type=int, default=10, help="start: how many starts")
+    ap.add_argument("--jobs", type=int, default=6, help="memory: replays played at once")
+    ap.add_argument("replays", nargs="*", help="memory: the replays to play (default: tests/data/*.replay)")
+    args = ap.parse_intermixed_args()
+    binary = os.path.join(os.path.abspath(args.build), "selkora")
+    if not os.path.exists(binary):
+        sys.exit(f"window.py: no {binary}; build first")
+    args.replays = [os.path.abspath(r) for r in args.replays]
+    under_display()
+    (start if args.what == "start" else memory)(args, binary)
+
+
+if __name__ == "__main__":
+    main()
