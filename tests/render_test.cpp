@@ -403,6 +403,62 @@ TEST_P(Drawing, PicturesComeFromPngFilesAndABrokenOneDrawsAStandIn) {
     fs::remove_all(dir);
 }
 
+// Half-transparent pictures drawn unscaled at whole pixels, inside the screen
+// and hanging over each edge, give exactly what SDL's own blit of the same
+// pixels gives (the software renderer blends those itself).
+TEST_P(Drawing, UnscaledHalfTransparentPictureBlendsAsSdlsBlit) {
+    const int W = 64, H = 48, w = 40, h = 30;
+    start({float(W), float(H)});
+    auto argb = [](const Color4& c) {
+        return (uint32_t(c.a) << 24) | (uint32_t(c.r) << 16) | (uint32_t(c.g) << 8) | c.b;
+    };
+    auto under = [](int x, int y) { return Color4{uint8_t(x * 4), uint8_t(y * 5), uint8_t(200 - x), 255}; };
+    // Alpha 0 and 255 in runs, everything between elsewhere.
+    auto over = [](int x, int y) {
+        const int a = (x / 4) % 3 == 0 ? 0 : (x / 4) % 3 == 1 ? 255 : (x * 37 + y * 11) % 256;
+        return Color4{uint8_t(255 - y * 8), uint8_t(x * 6), uint8_t(x * y % 256), uint8_t(a)};
+    };
+    picture(W, H, under)->set_position(W / 2.0f, H / 2.0f);
+    Sprite* s = picture(w, h, over, 1);
+    struct Case {
+        const char* name;
+        int left, top;  // the picture's top left pixel, rows counted down
+    };
+    const Case cases[] = {{"inside", 10, 8}, {"over the left and top", -7, -5}, {"over the right and bottom", 40, 30},
+                          {"off the screen", 70, 10}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s->set_position(float(c.left) + w / 2.0f, float(H - c.top) - h / 2.0f);
+        harness->frames(1);
+        std::vector<uint32_t> want(size_t(W) * H), pic(size_t(w) * h);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) want[size_t(y) * W + size_t(x)] = argb(under(x, y));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) pic[size_t(y) * w + size_t(x)] = argb(over(x, y));
+        SDL_Surface* ps = SDL_CreateRGBSurfaceWithFormatFrom(pic.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* ws = SDL_CreateRGBSurfaceWithFormatFrom(want.data(), W, H, 32, W * 4, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_TRUE(ps && ws) << SDL_GetError();
+        SDL_SetSurfaceBlendMode(ps, SDL_BLENDMODE_BLEND);
+        SDL_Rect to{c.left, c.top, w, h};
+        SDL_BlitSurface(ps, nullptr, ws, &to);
+        SDL_FreeSurface(ps);
+        SDL_FreeSurface(ws);
+        // Other renderers round their own way.
+        const int tol = renderer->software() ? 0 : 3;
+        int wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const uint32_t e = want[size_t(y) * W + size_t(x)];
+                const Rgba exp{int(e >> 16 & 255), int(e >> 8 & 255), int(e & 255), 255};
+                Rgba got = pixel(float(x), float(H - 1 - y));
+                got.a = 255;  // the screen's alpha is not shown
+                if (!near(got, exp, tol) && wrong++ < 3)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << " from the top): " << got << ", SDL gives " << exp;
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, Drawing, ::testing::Values("software", "window"),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 

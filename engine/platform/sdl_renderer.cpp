@@ -109,7 +109,9 @@ std::unique_ptr<SdlRenderer> SdlRenderer::create_for_window(SDL_Window* window, 
     // SDL keeps the visible size letterboxed in the window and maps mouse and finger
     // events into it.
     SDL_RenderSetLogicalSize(r, int(points.w), int(points.h));
-    return std::unique_ptr<SdlRenderer>(new SdlRenderer(r, nullptr, points));
+    std::unique_ptr<SdlRenderer> out(new SdlRenderer(r, nullptr, points));
+    if (out->software_) out->window_ = window;
+    return out;
 }
 
 std::shared_ptr<Texture> SdlRenderer::wrap(SDL_Texture* t, bool target) {

@@ -89,11 +89,14 @@ private:
     void software_triangles(Batch& b, const SdlTexture* st, DrawMode mode, const int* idx, int ni);
     bool software_quad(Batch& b, int a, int bi, int c, int d, bool textured, bool erase);
     bool software_scratch_quad(Batch& b, int a, int bi, int c, int d);
+    bool software_blend_direct(Batch& b, const SdlVert& top_left, const SdlVert& bottom_right);
+    SDL_Surface* direct_screen() const;
     void software_triangle(Batch& b, const SdlVert& a, const SdlVert& c1, const SdlVert& c2,
                            bool textured, int depth);
 
     SDL_Renderer* renderer_;
     SDL_Surface* surface_;  // headless only
+    SDL_Window* window_ = nullptr;  // with the software renderer: the window it draws into
     Size points_;
     Texture* target_ = nullptr;
     std::set<SdlTexture*> live_;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/platform/pixel_blend.h"
 #include "engine/platform/sdl_draw.h"
 #include "engine/platform/sdl_renderer.h"
 
@@ -142,9 +143,14 @@ void SdlRenderer::software_triangles(Batch& b, const SdlTexture* st, DrawMode mo
                                      int ni) {
     const bool textured = st != nullptr, erase = mode == DrawMode::Erase;
     b.tex_w = b.tex_h = 0;
-    if (st) SDL_QueryTexture(st->tex_, nullptr, nullptr, &b.tex_w, &b.tex_h);
+    Uint32 format = 0;
+    int access = 0;
+    if (st) SDL_QueryTexture(st->tex_, &format, &access, &b.tex_w, &b.tex_h);
     b.tex = st;
     b.may_crop = st && !st->is_target() && (mode == DrawMode::Blend || mode == DrawMode::Add);
+    // Only a picture whose pixels can be read (a streaming texture) and the screen itself.
+    b.may_blend_direct = st && mode == DrawMode::Blend && access == SDL_TEXTUREACCESS_STREAMING &&
+                         format == SDL_PIXELFORMAT_ARGB8888 && direct_screen();
     b.pixel_scale = 1;
     if (!target_) {
         float sx = 1, sy = 1;
@@ -225,6 +231,7 @@ bool SdlRenderer::software_quad(Batch& b, int ia, int ib, int ic, int id, bool t
         c.u = snap(c.u, b.tex_w);
         c.v = snap(c.v, b.tex_h);
     }
+    if (textured && b.may_blend_direct && software_blend_direct(b, a, c)) return true;
     SdlVert top_right = a, bottom_left = a;
     top_right.x = c.x;
     top_right.u = c.u;
@@ -236,6 +243,69 @@ bool SdlRenderer::software_quad(Batch& b, int ia, int ib, int ic, int id, bool t
     b.out.push_back(c);
     b.out.push_back(bottom_left);
     b.idx.insert(b.idx.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    return true;
+}
+
+// The screen's pixels when this renderer may blend into them itself: the
+// software renderer drawing the screen one pixel per point.
+SDL_Surface* SdlRenderer::direct_screen() const {
+    if (!software_ || target_) return nullptr;
+    if (surface_) return surface_;
+    if (!window_) return nullptr;
+    float sx = 0, sy = 0;
+    SDL_RenderGetScale(renderer_, &sx, &sy);
+    SDL_Rect vp{};
+    SDL_RenderGetViewport(renderer_, &vp);
+    SDL_Surface* s = SDL_GetWindowSurface(window_);
+    if (!s || sx != 1 || sy != 1 || vp.x != 0 || vp.y != 0 || vp.w != s->w || vp.h != s->h) return nullptr;
+    return s;
+}
+
+// An unscaled rectangle of a picture, drawn at full colour and opacity onto
+// the screen, blended by blend_argb: the same pixels SDL's blit gives, four at
+// a time. The corners (after the crop and the texel snap) must sit on whole
+// pixels and texels one to one; false leaves the drawing to SDL.
+bool SdlRenderer::software_blend_direct(Batch& b, const SdlVert& a, const SdlVert& c) {
+    const SDL_Color& col = a.c;
+    if (col.r != 255 || col.g != 255 || col.b != 255 || col.a != 255) return false;
+    // Only exact whole pixels: SDL's own rounding of anything else is not ours to guess.
+    auto whole = [](float v, int& out) {
+        if (v != std::floor(v) || std::fabs(v) > 1e6f) return false;
+        out = int(v);
+        return true;
+    };
+    // SDL takes the texel a coordinate falls in; the snap put each just past its texel.
+    auto texel = [](float t, int size) { return int(t * float(size)); };
+    int x0, y0, x1, y1;
+    if (!whole(a.x, x0) || !whole(a.y, y0) || !whole(c.x, x1) || !whole(c.y, y1)) return false;
+    int u0 = texel(a.u, b.tex_w), v0 = texel(a.v, b.tex_h), u1 = texel(c.u, b.tex_w), v1 = texel(c.v, b.tex_h);
+    if (x1 - x0 != u1 - u0 || y1 - y0 != v1 - v0 || x1 <= x0 || y1 <= y0) return false;
+    SDL_Surface* screen = direct_screen();
+    if (!screen || screen->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    // Clip to the screen, moving the texels with the pixels.
+    if (x0 < 0) { u0 -= x0; x0 = 0; }
+    if (y0 < 0) { v0 -= y0; y0 = 0; }
+    x1 = std::min(x1, screen->w);
+    y1 = std::min(y1, screen->h);
+    if (x1 <= x0 || y1 <= y0) return true;  // off the screen
+
+    SDL_Texture* t = b.tex->tex_;
+    void* pixels = nullptr;
+    int pitch = 0;
+    // What is queued so far lands first, so the order of drawing holds.
+    flush_batch(b, t);
+    SDL_RenderFlush(renderer_);
+    if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) {
+        SDL_UnlockTexture(t);
+        return false;
+    }
+    const auto* src = static_cast<const uint8_t*>(pixels) + size_t(v0) * size_t(pitch) + size_t(u0) * 4;
+    auto* dst = static_cast<uint8_t*>(screen->pixels) + size_t(y0) * size_t(screen->pitch) + size_t(x0) * 4;
+    blend_argb(reinterpret_cast<const uint32_t*>(src), pitch, reinterpret_cast<uint32_t*>(dst), screen->pitch,
+               x1 - x0, y1 - y0);
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+    SDL_UnlockTexture(t);
     return true;
 }
 
