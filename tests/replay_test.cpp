@@ -481,6 +481,8 @@ TEST_F(Runs, HeadlessReplayWhoseSavesFailedExitsOne) {
     EXPECT_EQ(run(app, opt), 1);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("saves failed"), std::string::npos) << err;
+    // The one on going to the background and the one at exit, each counted once its save came back.
+    EXPECT_NE(err.find("2 of 2 saves failed"), std::string::npos) << err;
     EXPECT_EQ(app.calls.front(), "launch") << "the game still ran";
 }
 

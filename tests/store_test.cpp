@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <random>
 #include <sstream>
 #include <string>
@@ -290,6 +291,13 @@ TEST_F(StoreFile, UnreadableFileIsLeftAsItIsAndNeverWrittenOver) {
         EXPECT_FALSE(s.flush());
         EXPECT_EQ(s.failed_flushes(), 1);
         EXPECT_EQ(s.get_int("Get_Level"), 1) << "the run goes on from memory";
+        // The same from the saving thread.
+        ASSERT_TRUE(s.save_in_background());
+        s.set_int("Get_Level", 2);
+        EXPECT_TRUE(s.flush()) << "handed over";
+        EXPECT_FALSE(s.drain());
+        EXPECT_EQ(s.failed_flushes(), 2);
+        EXPECT_EQ(s.get_int("Get_Level"), 2);
 
         struct stat after;
         ASSERT_EQ(lstat(path_.c_str(), &after), 0);
@@ -374,6 +382,125 @@ TEST_F(StoreFile, SaveWaitsForNoLockHeldLongAndTriesAgainLater) {
     eng::FileStore back(path_);
     back.load();
     EXPECT_EQ(back.get_int("Get_Level"), 4);
+}
+
+// ---------------------------------------------------------------- saving in the background
+
+// Holds the store's lock as another instance in the middle of its save does.
+class HeldLock {
+public:
+    explicit HeldLock(const std::string& store) : fd_(open((store + ".lock").c_str(), O_RDWR | O_CREAT, 0644)) {}
+    ~HeldLock() { release(); }
+    bool take() { return fd_ >= 0 && flock(fd_, LOCK_EX) == 0; }
+    void release() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+std::map<std::string, std::string> saved(const std::string& path) {
+    eng::FileStore s(path);
+    s.load();
+    return s.dump();
+}
+
+using Keys = std::map<std::string, std::string>;
+
+TEST_F(StoreFile, BackgroundFlushNeverWaitsForTheLockAndSavesInTurn) {
+    {
+        eng::FileStore first(path_);
+        first.set_int("Get_Level", 0);
+        ASSERT_TRUE(first.flush());
+    }
+    const std::string before = read_file(path_);
+    eng::FileStore s(path_);
+    s.load();
+    ASSERT_TRUE(s.save_in_background());
+    HeldLock lock(path_);
+    ASSERT_TRUE(lock.take());
+    // Saving at once would wait for the lock and then fail.
+    s.set_int("Get_Level", 1);
+    EXPECT_TRUE(s.flush());
+    s.set_int("Get_Level", 2);
+    EXPECT_TRUE(s.flush());
+    s.set_bool("Tweet", true);
+    EXPECT_TRUE(s.flush());
+    EXPECT_EQ(read_file(path_), before) << "written under another instance's lock";
+    lock.release();
+    EXPECT_TRUE(s.drain());
+    EXPECT_EQ(saved(path_), (Keys{{"Get_Level", "2"}, {"Tweet", "true"}}));
+    EXPECT_EQ(s.flush_count(), 3);
+    EXPECT_EQ(s.failed_flushes(), 0);
+    EXPECT_TRUE(log_.empty()) << log_.front();
+
+    // Destroying the store waits for its last save.
+    {
+        eng::FileStore last(path_);
+        last.load();
+        ASSERT_TRUE(last.save_in_background());
+        last.set_int("Get_Current_Level", 3);
+        last.flush();
+    }
+    EXPECT_EQ(saved(path_), (Keys{{"Get_Current_Level", "3"}, {"Get_Level", "2"}, {"Tweet", "true"}}));
+}
+
+TEST_F(StoreFile, KeysSetWhileTheWriterSavesKeepTheGamesValues) {
+    {
+        eng::FileStore first(path_);
+        first.set_int("Get_Level", 0);
+        first.set_int("Get_Current_Level", 1);
+        ASSERT_TRUE(first.flush());
+    }
+    eng::FileStore s(path_);
+    s.load();
+    ASSERT_TRUE(s.save_in_background());
+    {
+        // Another instance saves after this one loaded.
+        eng::FileStore other(path_);
+        other.load();
+        other.set_bool("Tweet", true);
+        ASSERT_TRUE(other.flush());
+    }
+    HeldLock lock(path_);
+    ASSERT_TRUE(lock.take());
+    s.set_int("Get_Level", 1);
+    s.flush();
+    // Set by the game while the writer waits for the lock, not flushed yet.
+    s.set_int("Get_Level", 2);
+    s.set_int("New", 5);
+    lock.release();
+    ASSERT_TRUE(s.drain());
+    EXPECT_EQ(saved(path_), (Keys{{"Get_Current_Level", "1"}, {"Get_Level", "1"}, {"Tweet", "true"}}))
+        << "the values as the flush found them";
+    EXPECT_EQ(s.dump(), (Keys{{"Get_Current_Level", "1"}, {"Get_Level", "2"}, {"New", "5"}, {"Tweet", "true"}}))
+        << "memory: the file as saved, but for the game's later keys";
+    s.flush();
+    ASSERT_TRUE(s.drain());
+    const Keys all = {{"Get_Current_Level", "1"}, {"Get_Level", "2"}, {"New", "5"}, {"Tweet", "true"}};
+    EXPECT_EQ(saved(path_), all) << "the later keys reach the file at the next flush";
+    EXPECT_EQ(s.dump(), all);
+}
+
+TEST_F(StoreFile, FailedBackgroundSaveIsCountedAndTriedAgain) {
+    const std::string folder = dir_ + "/later";
+    eng::FileStore s(folder + "/selkora.store");
+    s.load();
+    ASSERT_TRUE(s.save_in_background());
+    s.set_int("Get_Level", 3);
+    EXPECT_TRUE(s.flush()) << "handed over";
+    EXPECT_FALSE(s.drain());
+    EXPECT_EQ(s.failed_flushes(), 1);
+    ASSERT_EQ(log_.size(), 1u);
+    EXPECT_NE(log_[0].find(folder), std::string::npos) << log_[0];
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    s.flush();
+    EXPECT_TRUE(s.drain()) << "nothing new was set, but the lost change is saved";
+    EXPECT_EQ(s.failed_flushes(), 1);
+    EXPECT_EQ(s.flush_count(), 2);
+    EXPECT_EQ(saved(folder + "/selkora.store"), (Keys{{"Get_Level", "3"}}));
 }
 
 // What generation g writes: every value derives from g, and the number of keys

@@ -12,6 +12,10 @@
 // "selkora.store.new" (created fresh: never through a link nor into a file
 // that was there) and renamed over the store. A "selkora.store" that is a
 // symbolic link is refused, read or write, and left as it is.
+//
+// In the background, the saving thread gets a copy of the values and gives
+// back what it wrote; the game's thread applies that to memory, keeping every
+// key set since the copy was taken, so the two never share a value unlocked.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -24,6 +28,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "engine/core/file_read.h"
@@ -34,6 +40,13 @@ namespace eng {
 namespace {
 
 const char kHeader[] = "selkora-store 1\n";
+
+// The browser build has no threads unless it was built for them: it saves at once.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+constexpr bool kHaveThreads = false;
+#else
+constexpr bool kHaveThreads = true;
+#endif
 
 bool needs_escape(unsigned char c) { return c == '%' || c < 0x20 || c == 0x7f; }
 
@@ -238,6 +251,29 @@ private:
 
 FileStore::FileStore(std::string path) : path_(std::move(path)) {}
 
+FileStore::~FileStore() {
+    if (!writer_.joinable()) return;
+    drain();
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    writer_.join();
+}
+
+bool FileStore::save_in_background() {
+    if (!kHaveThreads) return false;
+    if (writer_.joinable()) return true;
+    try {
+        writer_ = std::thread([this] { writer_loop(); });
+    } catch (const std::system_error& e) {
+        log("store: saving at once, as no thread could be started (%s)", e.what());
+        return false;
+    }
+    return true;
+}
+
 FileStore::Disk FileStore::read_disk(std::map<std::string, Value>& out, std::string& why) const {
     out.clear();
     std::string text;
@@ -254,7 +290,7 @@ FileStore::Disk FileStore::read_disk(std::map<std::string, Value>& out, std::str
     return Disk::Read;
 }
 
-void FileStore::set_aside(const std::string& why) {
+void FileStore::set_aside(const std::string& why) const {
     // Kept, never deleted, so a person can still look at what was there.
     std::string aside = path_ + ".broken-" + timestamp();
     for (int n = 2; exists(aside); ++n) aside = path_ + ".broken-" + timestamp() + "-" + std::to_string(n);
@@ -267,6 +303,7 @@ void FileStore::set_aside(const std::string& why) {
 }
 
 void FileStore::load(bool may_set_aside) {
+    drain();  // what is on its way to the file is read back with the rest
     values_.clear();
     changed_.clear();
     unsynced_.clear();
@@ -289,63 +326,152 @@ void FileStore::load(bool may_set_aside) {
     }
 }
 
+FileStore::Copy FileStore::take_copy(const std::set<std::string>& keys) const {
+    Copy c;
+    c.values = values_;
+    c.keys = keys;
+    c.taken_at = sets_;
+    c.loaded = loaded_;
+    return c;
+}
+
 bool FileStore::flush() {
     ++flushes_;
-    std::set<std::string> keys = changed_;
-    if (!save(keys)) {
-        ++failed_;
-        return false;  // changed_ kept: the next flush tries again
+    if (!writer_.joinable()) {
+        Outcome o;
+        o.copy = take_copy(changed_);
+        o.saved = write(o.copy, o.merged);
+        take_outcome(o);
+        return o.saved == Saved::Yes;
     }
-    if (keep_for_resync_) unsynced_.insert(keys.begin(), keys.end());
-    for (auto& k : keys) changed_.erase(k);
-    if (after_flush_) after_flush_();
+    take_finished();
+    auto copy = std::make_unique<Copy>(take_copy(changed_));
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // One still waiting is replaced: this copy holds its keys (those not
+        // saved since) with values as new or newer, so the file ends the same.
+        if (waiting_) copy->flushes += waiting_->flushes;
+        waiting_ = std::move(copy);
+    }
+    wake_.notify_one();
     return true;
 }
 
+bool FileStore::drain() {
+    if (writer_.joinable()) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        idle_.wait(lock, [this] { return !waiting_ && !writing_; });
+    }
+    take_finished();
+    return last_saved_;
+}
+
+void FileStore::writer_loop() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || waiting_; });
+        if (!waiting_) return;  // stopping, with nothing left to save
+        Outcome o;
+        o.copy = std::move(*waiting_);
+        waiting_.reset();
+        writing_ = true;
+        lock.unlock();
+        o.saved = write(o.copy, o.merged);
+        lock.lock();
+        finished_.push_back(std::move(o));
+        writing_ = false;
+        idle_.notify_all();
+    }
+}
+
+void FileStore::take_finished() {
+    std::deque<Outcome> done;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        done.swap(finished_);
+    }
+    for (Outcome& o : done) take_outcome(o);
+}
+
+void FileStore::take_outcome(Outcome& o) {
+    const Copy& c = o.copy;
+    auto set_since = [&](const std::string& k) {
+        auto it = set_at_.find(k);
+        return it != set_at_.end() && it->second > c.taken_at;
+    };
+    last_saved_ = o.saved == Saved::Yes;
+    if (o.saved == Saved::Failed) {
+        failed_ += c.flushes;
+        return;  // changed_ kept: the next flush tries again
+    }
+    // The file as written, but for keys the game set since the copy.
+    for (auto& [k, v] : values_)
+        if (set_since(k)) o.merged[k] = v;
+    values_ = std::move(o.merged);
+    if (o.saved == Saved::Unsynced) {
+        failed_ += c.flushes;
+        return;
+    }
+    for (auto& k : c.keys) {
+        if (set_since(k)) continue;  // its newer value is still to be saved
+        changed_.erase(k);
+        if (keep_for_resync_) unsynced_.insert(k);
+    }
+    if (after_flush_) after_flush_();
+}
+
 bool FileStore::resync() {
+    drain();
     std::set<std::string> keys = unsynced_;
     keys.insert(changed_.begin(), changed_.end());
-    if (!save(keys)) {
+    Outcome o;
+    o.copy = take_copy(keys);
+    o.saved = write(o.copy, o.merged);
+    if (o.saved != Saved::Yes) {
+        if (o.saved == Saved::Unsynced) values_ = std::move(o.merged);
         ++failed_;
         return false;
     }
+    values_ = std::move(o.merged);
     unsynced_.clear();
     changed_.clear();
     return true;
 }
 
-bool FileStore::save(const std::set<std::string>& keys) {
+FileStore::Saved FileStore::write(const Copy& copy, std::map<std::string, Value>& merged) const {
     const std::string tmp = path_ + ".new";
+    const std::set<std::string>& keys = copy.keys;
+    const std::map<std::string, Value>& values = copy.values;
     auto fail = [&](const std::string& why) {
         log("store: cannot save %s (%s)", path_.c_str(), why.c_str());
-        return false;
+        return Saved::Failed;
     };
     FolderLock lock(path_);
     if (!lock.held()) return fail(lock.why());
 
-    std::map<std::string, Value> merged;
-    if (loaded_) {
+    merged.clear();
+    if (copy.loaded) {
         std::string why;
         switch (read_disk(merged, why)) {
         case Disk::Read:
             for (auto& k : keys) {
-                auto it = values_.find(k);
-                if (it != values_.end()) merged[k] = it->second;
+                auto it = values.find(k);
+                if (it != values.end()) merged[k] = it->second;
             }
             break;
         case Disk::Missing:
             // Gone since load (deleted by hand, or never there): what memory holds is the best copy.
-            merged = values_;
+            merged = values;
             break;
         case Disk::Broken:
             set_aside(why);
-            merged = values_;
+            merged = values;
             break;
         case Disk::Unreadable:
             return fail("the file there cannot be read: " + why + "; left as it is");
         }
     } else {
-        merged = values_;
+        merged = values;
     }
 
     std::string text = kHeader;
@@ -377,17 +503,16 @@ bool FileStore::save(const std::set<std::string>& keys) {
     // rename replaces a link at path_ itself, never its target; one planted
     // since the read above is replaced by the regular file.
     if (::rename(tmp.c_str(), path_.c_str()) != 0) return fail_written("rename", errno);
-    values_ = std::move(merged);
     // The rename is only durable once the folder itself is synced.
     int dfd = ::open(parent_folder(path_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd < 0 || ::fsync(dfd) != 0) {
         int saved = errno;
         if (dfd >= 0) ::close(dfd);
         log("store: saved %s but cannot sync its folder (%s)", path_.c_str(), std::strerror(saved));
-        return false;
+        return Saved::Unsynced;
     }
     ::close(dfd);
-    return true;
+    return Saved::Yes;
 }
 
 }  // namespace eng

@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 #include <vector>
 
 namespace eng {
@@ -10,9 +11,16 @@ LogSink& sink() {
     static LogSink s = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
     return s;
 }
+// The store's saving thread logs too: one line at a time reaches the sink,
+// and a sink is never replaced while it runs.
+std::mutex& sink_mutex() {
+    static std::mutex m;
+    return m;
+}
 }  // namespace
 
 LogSink set_log_sink(LogSink s) {
+    std::lock_guard<std::mutex> lock(sink_mutex());
     LogSink old = std::move(sink());
     sink() = std::move(s);
     return old;
@@ -32,6 +40,7 @@ void log(const char* fmt, ...) {
         line.assign(buf.data(), static_cast<size_t>(n));
     }
     va_end(ap2);
+    std::lock_guard<std::mutex> lock(sink_mutex());
     if (sink()) sink()(line);
 }
 

@@ -14,11 +14,16 @@ int Store::get_int(const std::string& key) const {
 
 void Store::set_bool(const std::string& key, bool v) {
     values_[key] = Value{true, v ? 1 : 0};
-    changed_.insert(key);
+    mark_set(key);
 }
 void Store::set_int(const std::string& key, int v) {
     values_[key] = Value{false, v};
+    mark_set(key);
+}
+
+void Store::mark_set(const std::string& key) {
     changed_.insert(key);
+    set_at_[key] = ++sets_;
 }
 
 std::map<std::string, std::string> Store::dump() const {

@@ -1,10 +1,15 @@
 #pragma once
 // The key-value store kept across runs: bools and ints; a missing key reads
 // false or 0. Changes are kept in memory until flush().
+#include <condition_variable>
+#include <deque>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 
 namespace eng {
 
@@ -18,6 +23,9 @@ public:
     // Every key, sorted; bools as "true"/"false".
     std::map<std::string, std::string> dump() const;
     virtual bool flush() { ++flushes_; return true; }
+    // Waits until every flush so far is on disk or has failed; true when all
+    // of them were saved. Where flush() saves at once there is nothing to wait for.
+    virtual bool drain() { return true; }
     int flush_count() const { return flushes_; }
 
 protected:
@@ -28,7 +36,15 @@ protected:
     std::map<std::string, Value> values_;
     // Keys set since the last flush that saved them.
     std::set<std::string> changed_;
+    // The number of the last set() of each key, counting every set() of the
+    // store, so a save made in the background can tell which keys the game
+    // set again after the save took its copy.
+    std::map<std::string, unsigned long> set_at_;
+    unsigned long sets_ = 0;
     int flushes_ = 0;
+
+private:
+    void mark_set(const std::string& key);
 };
 
 // A store that lives in one file: written beside the old one, synced and
@@ -45,18 +61,36 @@ protected:
 // (no permission, an I/O error, not a regular file, too large, a symbolic
 // link) is left exactly as it is: the store runs from memory and saves fail
 // until the file reads again. A failed save keeps its changes for the next flush.
+//
+// By default flush() writes the file before it returns. After
+// save_in_background() a thread of the store's own does the writing: flush()
+// hands over a copy of the values and returns at once; saves are made in the
+// order of the flushes, and one flush still waiting for the thread is replaced
+// by the next (which holds all it would have saved). What a save read back
+// from the file reaches memory at the next flush() or drain(), never over a key
+// the game set after that save took its copy. Destroying the store drains it.
 class FileStore : public Store {
 public:
     explicit FileStore(std::string path);
+    ~FileStore() override;
+    FileStore(const FileStore&) = delete;
+    FileStore& operator=(const FileStore&) = delete;
     // Reads the file. With `may_set_aside` false it only looks (--print-store):
     // a broken file stays where it is.
     void load(bool may_set_aside = true);
+    // Saving at once: true when the file was written. In the background: true
+    // once handed over; drain() tells whether it was written.
     bool flush() override;
+    bool drain() override;
+    // Starts the saving thread; false where there are no threads (the browser
+    // build), and the store goes on saving at once.
+    bool save_in_background();
     const std::string& path() const { return path_; }
-    // Flushes that failed so far in this run.
+    // Flushes whose save failed so far in this run; in the background they are
+    // counted once the thread has reported them (at the next flush or drain).
     int failed_flushes() const { return failed_; }
     // Runs after each flush that saved the file (the web build copies the
-    // folder to the browser's storage there).
+    // folder to the browser's storage there), on the game's thread.
     void set_after_flush(std::function<void()> hook) { after_flush_ = std::move(hook); }
     // For the web build, where another tab saves into the browser's copy: from
     // now on, keys saved are also remembered until resync(), which merges them
@@ -66,15 +100,44 @@ public:
 
 private:
     enum class Disk { Read, Missing, Broken, Unreadable };
+    enum class Saved { Yes, Failed, Unsynced };  // Unsynced: renamed, but the folder sync failed
+    // What one save writes: the game's values as the flush found them.
+    struct Copy {
+        std::map<std::string, Value> values;
+        std::set<std::string> keys;  // this instance's changes to apply
+        unsigned long taken_at = 0;  // sets_ then
+        bool loaded = false;
+        int flushes = 1;  // flushes this save stands for
+    };
+    struct Outcome {
+        Copy copy;
+        Saved saved = Saved::Failed;
+        std::map<std::string, Value> merged;  // the file as written
+    };
     Disk read_disk(std::map<std::string, Value>& out, std::string& why) const;
-    void set_aside(const std::string& why);
-    bool save(const std::set<std::string>& keys);
+    void set_aside(const std::string& why) const;
+    // Only reads path_ besides its arguments: it runs on the saving thread.
+    Saved write(const Copy& copy, std::map<std::string, Value>& merged) const;
+    Copy take_copy(const std::set<std::string>& keys) const;
+    // Back on the game's thread: memory and the counts learn how a save went.
+    void take_outcome(Outcome& o);
+    void take_finished();
+    void writer_loop();
 
-    std::string path_;
+    const std::string path_;
     std::function<void()> after_flush_;
     bool loaded_ = false, keep_for_resync_ = false;
     std::set<std::string> unsynced_;
     int failed_ = 0;
+    bool last_saved_ = true;
+
+    // Shared with the saving thread, under mutex_.
+    std::mutex mutex_;
+    std::condition_variable wake_, idle_;
+    std::unique_ptr<Copy> waiting_;  // handed over, not yet taken up
+    bool writing_ = false, stopping_ = false;
+    std::deque<Outcome> finished_;
+    std::thread writer_;
 };
 
 }  // namespace eng

@@ -24,6 +24,8 @@ void GameInput::enter_background() {
     if (rec_) rec_->background();
     app_.did_enter_background();
     d_.store().flush();
+    // A game in the background may be ended without warning: its progress must be on disk now.
+    d_.store().drain();
 }
 
 void GameInput::enter_foreground() {

@@ -130,6 +130,8 @@ int run(Application& game, const Options& opt) {
     director.set_audio(opt.headless ? open_audio(opt.assets, true) : open_audio_later(opt.assets));
     auto store = std::make_unique<FileStore>(opt.data_dir + "/selkora.store");
     store->load();
+    // Off the game's thread, so no frame waits for the disk (the browser build saves at once).
+    store->save_in_background();
     director.set_store(std::move(store));
 
     SdlView* view = nullptr;
@@ -151,6 +153,7 @@ int run(Application& game, const Options& opt) {
         status = play(director, app, *view->renderer(), opt, script, start);
     }
     director.store().flush();
+    director.store().drain();
     // Tools and tests must see lost progress, not only a log line.
     auto* fs = dynamic_cast<FileStore*>(&director.store());
     if (!script_file.empty() && fs && fs->failed_flushes() > 0 && status == 0) {
