@@ -1,6 +1,7 @@
 #include "engine/core/texture_cache.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 
@@ -119,11 +120,15 @@ const Picture& TextureCache::finish(const std::string& name, Picture p) {
     return cache_.insert_or_assign(name, std::move(p)).first->second;
 }
 
-void TextureCache::decode(Job& j, const std::string& path) { j.ok = read_png_file(path, j.image, j.error); }
+void TextureCache::decode(Job& j, const std::string& path) {
+    Image decoded;
+    j.ok = read_png_file(path, decoded, j.error);
+    if (j.ok) j.image = prepare_image(std::move(decoded), j.wants);
+}
 
 Picture TextureCache::from_job(Job& j) {
     Picture p;
-    if (j.ok && renderer_) p.texture = renderer_->create_texture(j.image.width, j.image.height, j.image.rgba.data());
+    if (j.ok && renderer_) p.texture = renderer_->create_prepared_texture(j.image);
     if (p.texture) place(p, j.name);
     else if (renderer_) log("image: cannot load \"%s\": %s", j.name.c_str(), j.ok ? "no texture" : j.error.c_str());
     return p;
@@ -195,6 +200,7 @@ void TextureCache::prefetch(const std::string& name) {
         j = std::make_shared<Job>();
         j->name = name;
         j->generation = generation_;
+        j->wants = renderer_->pixel_wants();
         queue_.push_back(j);
         if (workers_.empty()) start_workers();
     }
@@ -227,8 +233,12 @@ void TextureCache::worker() {
     }
 }
 
-void TextureCache::pump(int max) {
-    for (int n = 0; n < max; ++n) {
+void TextureCache::pump(double budget_ms) {
+    const auto start = std::chrono::steady_clock::now();
+    for (bool first = true;; first = false) {
+        if (!first && std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >=
+                          budget_ms)
+            return;
         std::shared_ptr<Job> j;
         {
             std::lock_guard<std::mutex> lock(mutex_);

@@ -5,8 +5,9 @@
 // picture sits in its full size. Boxes, anchors and touches use the full size.
 //
 // Decoding a PNG is most of what a scene switch costs, so pictures can be
-// decoded ahead on worker threads (prefetch); the texture is still made on
-// the caller's thread, which owns the renderer.
+// decoded ahead on worker threads (prefetch), which also turn the pixels into
+// what the renderer wants; the texture is still made on the caller's thread,
+// which owns the renderer, but that is only a copy.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -75,9 +76,10 @@ public:
     // prefetches nothing (the plain behaviour benchmarks compare against).
     void set_prefetching(bool on) { prefetching_ = on; }
     bool prefetching() const { return prefetching_; }
-    // Makes textures of up to `max` pictures already decoded (between frames);
-    // they last until the switch after next unless a sprite takes them.
-    void pump(int max);
+    // Makes textures of pictures already decoded (between frames), one at
+    // least, more while less than `budget_ms` has gone; they last until the
+    // switch after next unless a sprite takes them.
+    void pump(double budget_ms);
     // Pictures decoded on the caller's thread so far.
     uint64_t loads() const { return loads_; }
     // Decoded pictures waiting for their texture (tests).
@@ -89,7 +91,8 @@ private:
         uint64_t generation = 0;
         bool done = false;
         bool ok = false;
-        Image image;
+        PixelWants wants;  // the renderer's, read when the job was made
+        PreparedImage image;
         std::string error;
     };
     void read_trims();

@@ -137,6 +137,11 @@ std::shared_ptr<Texture> SdlRenderer::create_texture(int w, int h, const uint8_t
     return t;
 }
 
+std::shared_ptr<Texture> SdlRenderer::create_prepared_texture(const PreparedImage& img) {
+    if (software_ && img.order == PixelOrder::Argb) return software_texture_prepared(img);
+    return Renderer::create_prepared_texture(img);
+}
+
 std::shared_ptr<Texture> SdlRenderer::texture_from(SDL_Surface* s) {
     if (software_) return software_texture(s);
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);

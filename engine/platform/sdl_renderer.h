@@ -3,6 +3,7 @@
 // node transform draws exactly. Two ways to make one: over a window (the
 // accelerated renderer when there is one, else software), or headless on
 // SDL's software renderer drawing into a surface of the visible size.
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -49,6 +50,11 @@ public:
 
     std::shared_ptr<Texture> load_texture(const std::string& path, std::string& error) override;
     std::shared_ptr<Texture> create_texture(int w, int h, const uint8_t* rgba) override;
+    // Without a GPU the texture is ARGB and drawing skips its transparent border.
+    PixelWants pixel_wants() const override {
+        return software_ ? PixelWants{PixelOrder::Argb, true} : PixelWants{};
+    }
+    std::shared_ptr<Texture> create_prepared_texture(const PreparedImage& img) override;
     std::shared_ptr<Texture> create_target(int w, int h) override;
     Texture* set_target(Texture* target) override;
     Texture* target() const override { return target_; }
@@ -84,7 +90,11 @@ private:
     // The software renderer's own paths (sdl_software.cpp).
     std::shared_ptr<Texture> software_texture(SDL_Surface* s);
     std::shared_ptr<Texture> software_texture_rgba(int w, int h, const uint8_t* rgba);
-    static void measure_visible(SdlTexture& st, const void* argb, int pitch, int w, int h);
+    std::shared_ptr<Texture> software_texture_prepared(const PreparedImage& img);
+    // An ARGB texture whose rows `fill` writes; it says where they show anything.
+    std::shared_ptr<Texture> software_streaming(int w, int h,
+                                                const std::function<VisibleBox(uint8_t* rows, size_t pitch)>& fill);
+    static void set_visible(SdlTexture& st, const VisibleBox& box);
     static bool software_copies(const SdlTexture* st, DrawMode mode, const Vertex* v, int nv);
     void software_triangles(Batch& b, const SdlTexture* st, DrawMode mode, const int* idx, int ni);
     bool software_quad(Batch& b, int a, int bi, int c, int d, bool textured, bool erase);
