@@ -131,7 +131,20 @@ Picture TextureCache::from_job(Job& j) {
     if (j.ok && renderer_) p.texture = renderer_->create_prepared_texture(j.image);
     if (p.texture) place(p, j.name);
     else if (renderer_) log("image: cannot load \"%s\": %s", j.name.c_str(), j.ok ? "no texture" : j.error.c_str());
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        spend(j);
+    }
+    wake_.notify_one();
     return p;
+}
+
+// Giving a big picture's memory back to the system costs about as much as
+// the copy into its texture; a worker does it instead of the frame.
+void TextureCache::spend(Job& j) {
+    if (kWorkers == 0 || j.image.pixels.empty()) return;
+    spent_.emplace_back();
+    spent_.back().swap(j.image.pixels);
 }
 
 const Picture& TextureCache::get(const std::string& name) {
@@ -220,8 +233,16 @@ void TextureCache::start_workers() {
 void TextureCache::worker() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        wake_.wait(lock, [&] { return stopping_ || !queue_.empty() || !spent_.empty(); });
         if (stopping_) return;
+        if (!spent_.empty()) {
+            std::vector<std::vector<uint8_t>> freed;
+            freed.swap(spent_);
+            lock.unlock();
+            freed.clear();
+            lock.lock();
+            continue;
+        }
         std::shared_ptr<Job> j = queue_.front();
         queue_.pop_front();
         const std::string path = path_of(j->name);
@@ -293,19 +314,23 @@ void TextureCache::scene_left(bool replaced) {
     remove_unused();
     // A popup closing is no new step of the game: what was fetched ahead stays.
     if (!replaced) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    // Asked for during the scene that just went: kept for the scene it opened.
-    for (auto it = jobs_.begin(); it != jobs_.end();) {
-        if (it->second->generation < generation_) {
-            auto q = std::find(queue_.begin(), queue_.end(), it->second);
-            if (q != queue_.end()) queue_.erase(q);
-            it = jobs_.erase(it);
-        } else {
-            ++it;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // Asked for during the scene that just went: kept for the scene it opened.
+        for (auto it = jobs_.begin(); it != jobs_.end();) {
+            if (it->second->generation < generation_) {
+                auto q = std::find(queue_.begin(), queue_.end(), it->second);
+                if (q != queue_.end()) queue_.erase(q);
+                if (it->second->done) spend(*it->second);
+                it = jobs_.erase(it);
+            } else {
+                ++it;
+            }
         }
+        groups_started_.clear();
+        ++generation_;
     }
-    groups_started_.clear();
-    ++generation_;
+    wake_.notify_one();
 }
 
 void TextureCache::clear() {

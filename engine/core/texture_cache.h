@@ -101,6 +101,7 @@ private:
     static void decode(Job& j, const std::string& path);
     const Picture& finish(const std::string& name, Picture p);
     Picture from_job(Job& j);
+    void spend(Job& j);  // under mutex_
     void place(Picture& p, const std::string& name) const;
 
     std::string root_;
@@ -119,6 +120,7 @@ private:
     std::deque<std::shared_ptr<Job>> queue_;
     std::map<std::string, std::shared_ptr<Job>> jobs_;  // queued, running or decoded
     std::set<std::string> groups_started_;
+    std::vector<std::vector<uint8_t>> spent_;  // pixels made into textures, for a worker to free
     std::vector<std::thread> workers_;
     bool stopping_ = false;
 };

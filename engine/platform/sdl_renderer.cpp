@@ -45,7 +45,7 @@ SdlTexture::~SdlTexture() {
     if (!owner_) return;  // the renderer went first and freed it
     if (owner_->target_ == this) owner_->set_target(nullptr);
     owner_->live_.erase(this);
-    SDL_DestroyTexture(tex_);
+    owner_->release(tex_, spare_ok_);
 }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* r, SDL_Surface* surface, Size points)
@@ -70,6 +70,8 @@ SdlRenderer::~SdlRenderer() {
         t->tex_ = nullptr;
     }
     live_.clear();
+    for (SDL_Texture* t : spare_) SDL_DestroyTexture(t);
+    spare_.clear();
     SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
 }

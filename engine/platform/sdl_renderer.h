@@ -37,6 +37,7 @@ private:
     // Pixels outside this box are fully transparent (software drawing skips them).
     int vis_x0_ = 0, vis_y0_ = 0, vis_x1_ = 0, vis_y1_ = 0;
     bool opaque_ = false;  // every texel has alpha 255
+    bool spare_ok_ = false;  // may be kept for another picture of its size when dropped
 };
 
 class SdlRenderer : public Renderer {
@@ -95,6 +96,7 @@ private:
     std::shared_ptr<Texture> software_streaming(int w, int h,
                                                 const std::function<VisibleBox(uint8_t* rows, size_t pitch)>& fill);
     static void set_visible(SdlTexture& st, const VisibleBox& box);
+    void release(SDL_Texture* t, bool spare_ok);
     static bool software_copies(const SdlTexture* st, DrawMode mode, const Vertex* v, int nv);
     void software_triangles(Batch& b, const SdlTexture* st, DrawMode mode, const int* idx, int ni);
     bool software_quad(Batch& b, int a, int bi, int c, int d, bool textured, bool erase);
@@ -113,6 +115,7 @@ private:
     bool clear_pending_ = false;
     Color4 pending_clear_{};
     std::shared_ptr<Texture> scratch_;  // the software path's canvas for rotated pictures
+    std::vector<SDL_Texture*> spare_;   // dropped screen-size picture textures, for the next ones
 };
 
 }  // namespace eng::platform

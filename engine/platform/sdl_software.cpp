@@ -75,9 +75,27 @@ std::shared_ptr<Texture> SdlRenderer::software_texture(SDL_Surface* s) {
     return tex;
 }
 
+// Without a GPU a screen-size texture is 3 MB of memory: fresh from the
+// system that costs about 2 ms of page faults on the frame that makes it, and
+// giving it back a millisecond more. A few dropped ones are kept for the next
+// pictures of that size (every full-screen layer), which overwrite them whole.
+constexpr size_t kMaxSpareTextures = 3;
+
+void SdlRenderer::release(SDL_Texture* t, bool spare_ok) {
+    if (spare_ok && spare_.size() < kMaxSpareTextures) spare_.push_back(t);
+    else SDL_DestroyTexture(t);
+}
+
 std::shared_ptr<Texture> SdlRenderer::software_streaming(
     int w, int h, const std::function<VisibleBox(uint8_t* rows, size_t pitch)>& fill) {
-    SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    const bool screen_size = w == int(points_.w) && h == int(points_.h);
+    SDL_Texture* t = nullptr;
+    if (screen_size && !spare_.empty()) {
+        t = spare_.back();
+        spare_.pop_back();
+    } else {
+        t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    }
     if (!t) return nullptr;
     void* dst = nullptr;
     int pitch = 0;
@@ -89,7 +107,9 @@ std::shared_ptr<Texture> SdlRenderer::software_streaming(
     SDL_UnlockTexture(t);
     prepare(t);
     auto tex = wrap(t, false);
-    set_visible(*static_cast<SdlTexture*>(tex.get()), box);
+    auto& st = *static_cast<SdlTexture*>(tex.get());
+    set_visible(st, box);
+    st.spare_ok_ = screen_size;
     return tex;
 }
 

@@ -42,6 +42,10 @@ bool AppDelegate::did_finish_launching() {
             if (scene == "Phase_2") pictures.prefetch_group("popups");
             if (scene == "Phase_3") pictures.prefetch_group("birth");
         }
+        // The buttons, badges and sparkles that screens share: those the next
+        // one shows but this one does not would be decoded on its first frame.
+        pictures.prefetch_group("ui");
+        pictures.prefetch_group("particles");
     });
     director.set_stats_overlay(false);
     director.set_frame_interval(1.0 / 60);
