@@ -197,33 +197,46 @@ const Picture& TextureCache::get(const std::string& name) {
 
 void TextureCache::prefetch(const std::string& name) {
     if (!prefetching_ || !renderer_) return;
-    if (cache_.count(name)) {
-        // Made ahead already: wanted for one more switch.
-        auto ahead = made_ahead_.find(name);
-        if (ahead != made_ahead_.end()) ahead->second = generation_;
-        return;
-    }
+    bool queued = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto& j = jobs_[name];
-        if (j) {
-            j->generation = generation_;
-            return;
-        }
-        j = std::make_shared<Job>();
-        j->name = name;
-        j->generation = generation_;
-        j->wants = renderer_->pixel_wants();
-        queue_.push_back(j);
-        if (workers_.empty()) start_workers();
+        queued = enqueue(name);
     }
-    wake_.notify_one();
+    if (queued) wake_.notify_one();
 }
 
 void TextureCache::prefetch_group(const std::string& group) {
     if (!prefetching_ || !renderer_ || !groups_started_.insert(group).second) return;
-    for (auto& [name, t] : trims_)
-        if (t.group == group) prefetch(name);
+    // All under one lock and one wake-up: a worker woken per picture would
+    // fight the frame for the lock, picture after picture.
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [name, t] : trims_)
+            if (t.group == group) queued = enqueue(name) || queued;
+    }
+    if (queued) wake_.notify_all();
+}
+
+bool TextureCache::enqueue(const std::string& name) {
+    if (cache_.count(name)) {
+        // Made ahead already: wanted for one more switch.
+        auto ahead = made_ahead_.find(name);
+        if (ahead != made_ahead_.end()) ahead->second = generation_;
+        return false;
+    }
+    auto& j = jobs_[name];
+    if (j) {
+        j->generation = generation_;
+        return false;
+    }
+    j = std::make_shared<Job>();
+    j->name = name;
+    j->generation = generation_;
+    j->wants = renderer_->pixel_wants();
+    queue_.push_back(j);
+    if (workers_.empty()) start_workers();
+    return true;
 }
 
 void TextureCache::start_workers() {
@@ -312,6 +325,9 @@ void TextureCache::scene_left(bool replaced) {
         for (auto it = made_ahead_.begin(); it != made_ahead_.end();)
             it = it->second < generation_ ? made_ahead_.erase(it) : std::next(it);
     remove_unused();
+    // The pictures of a popup that closed went with it: the scene under it
+    // fetches its groups again when it asks, for the popup it opens next.
+    groups_started_.clear();
     // A popup closing is no new step of the game: what was fetched ahead stays.
     if (!replaced) return;
     {
@@ -327,7 +343,6 @@ void TextureCache::scene_left(bool replaced) {
                 ++it;
             }
         }
-        groups_started_.clear();
         ++generation_;
     }
     wake_.notify_one();

@@ -102,6 +102,8 @@ private:
     const Picture& finish(const std::string& name, Picture p);
     Picture from_job(Job& j);
     void spend(Job& j);  // under mutex_
+    // Under mutex_: queues a picture that is neither made nor queued; true if it was.
+    bool enqueue(const std::string& name);
     void place(Picture& p, const std::string& name) const;
 
     std::string root_;
