@@ -146,6 +146,7 @@ void Director::step_frame() {
 
 void Director::advance() {
     if (!animating_) return;
+    const Scene* was_running = running_scene();
     apply_pending();
     // 1. input
     while (!events_.empty()) {
@@ -177,7 +178,8 @@ void Director::advance() {
     // Pictures decoded ahead become textures now rather than on the frame of
     // the switch that needs them; a small share of each frame keeps every
     // frame cheap and still has a scene's pictures ready within a few frames.
-    if (renderer_) textures_.pump(kHandOverMs);
+    // A frame that built a scene has had its share.
+    if (renderer_ && running_scene() == was_running) textures_.pump(kHandOverMs);
     ++frames_;
     time_ += dt;
 }
