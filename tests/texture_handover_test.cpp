@@ -124,8 +124,8 @@ TEST(PreparedImage, ArgbWordsAndTheWayBack) {
 }
 
 // The software renderer's textures from prepared pixels: the same pixels on
-// the screen as from RGBA, and a reused screen-size texture keeps nothing of
-// the picture it held before.
+// the screen as from RGBA, and a reused screen-size texture or canvas keeps
+// nothing of what it held before.
 struct Screen {
     static constexpr int kSize = 48;
     std::unique_ptr<SdlRenderer> renderer;
@@ -185,7 +185,7 @@ TEST(PreparedTexture, DrawsAsTheRgbaOne) {
     }
 }
 
-TEST(PreparedTexture, AReusedScreenSizeTextureShowsOnlyItsNewPicture) {
+TEST(PreparedTexture, AReusedScreenSizeTextureOrCanvasShowsOnlyItsNewPicture) {
     Screen sc;
     ASSERT_TRUE(sc.renderer);
     const int n = Screen::kSize;
@@ -213,6 +213,19 @@ TEST(PreparedTexture, AReusedScreenSizeTextureShowsOnlyItsNewPicture) {
                         size_t(n) * 4);
         auto fresh = sc.renderer->create_texture(n + 2, n, wider.rgba.data());
         EXPECT_EQ(got, sc.shot(fresh, 1)) << (prepared ? "prepared" : "rgba");
+    }
+
+    // A canvas drawn red and dropped: the next one starts transparent.
+    for (int round = 0; round < 2; ++round) {
+        auto canvas = sc.renderer->create_target(n, n);
+        ASSERT_TRUE(canvas);
+        std::vector<uint8_t> px;
+        int w = 0, hh = 0;
+        ASSERT_TRUE(sc.renderer->read_pixels(canvas.get(), px, w, hh));
+        EXPECT_EQ(px, std::vector<uint8_t>(size_t(n) * size_t(n) * 4, 0)) << "round " << round;
+        Texture* was = sc.renderer->set_target(canvas.get());
+        sc.renderer->clear({255, 0, 0, 255});
+        sc.renderer->set_target(was);
     }
 }
 

@@ -96,7 +96,10 @@ private:
     std::shared_ptr<Texture> software_streaming(int w, int h,
                                                 const std::function<VisibleBox(uint8_t* rows, size_t pitch)>& fill);
     static void set_visible(SdlTexture& st, const VisibleBox& box);
-    void release(SDL_Texture* t, bool spare_ok);
+    // Textures of the screen's size come from, and go back to, a few spares.
+    bool spare_size(int w, int h) const;
+    SDL_Texture* new_texture(int w, int h, bool target);
+    void release(SDL_Texture* t, bool spare_ok, bool target);
     static bool software_copies(const SdlTexture* st, DrawMode mode, const Vertex* v, int nv);
     void software_triangles(Batch& b, const SdlTexture* st, DrawMode mode, const int* idx, int ni);
     bool software_quad(Batch& b, int a, int bi, int c, int d, bool textured, bool erase);
@@ -115,7 +118,11 @@ private:
     bool clear_pending_ = false;
     Color4 pending_clear_{};
     std::shared_ptr<Texture> scratch_;  // the software path's canvas for rotated pictures
-    std::vector<SDL_Texture*> spare_;   // dropped screen-size picture textures, for the next ones
+    struct Spare {
+        SDL_Texture* tex;
+        bool target;
+    };
+    std::vector<Spare> spare_;  // dropped screen-size textures, for the next ones
 };
 
 }  // namespace eng::platform

@@ -78,24 +78,34 @@ std::shared_ptr<Texture> SdlRenderer::software_texture(SDL_Surface* s) {
 // Without a GPU a screen-size texture is 3 MB of memory: fresh from the
 // system that costs about 2 ms of page faults on the frame that makes it, and
 // giving it back a millisecond more. A few dropped ones are kept for the next
-// pictures of that size (every full-screen layer), which overwrite them whole.
+// pictures or canvases of that size (every full-screen layer), which
+// overwrite or clear them whole.
 constexpr size_t kMaxSpareTextures = 3;
 
-void SdlRenderer::release(SDL_Texture* t, bool spare_ok) {
-    if (spare_ok && spare_.size() < kMaxSpareTextures) spare_.push_back(t);
+bool SdlRenderer::spare_size(int w, int h) const {
+    return software_ && w == int(points_.w) && h == int(points_.h);
+}
+
+void SdlRenderer::release(SDL_Texture* t, bool spare_ok, bool target) {
+    if (spare_ok && spare_.size() < kMaxSpareTextures) spare_.push_back({t, target});
     else SDL_DestroyTexture(t);
+}
+
+SDL_Texture* SdlRenderer::new_texture(int w, int h, bool target) {
+    if (spare_size(w, h))
+        for (auto it = spare_.begin(); it != spare_.end(); ++it)
+            if (it->target == target) {
+                SDL_Texture* t = it->tex;
+                spare_.erase(it);
+                return t;
+            }
+    return SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                             target ? SDL_TEXTUREACCESS_TARGET : SDL_TEXTUREACCESS_STREAMING, w, h);
 }
 
 std::shared_ptr<Texture> SdlRenderer::software_streaming(
     int w, int h, const std::function<VisibleBox(uint8_t* rows, size_t pitch)>& fill) {
-    const bool screen_size = w == int(points_.w) && h == int(points_.h);
-    SDL_Texture* t = nullptr;
-    if (screen_size && !spare_.empty()) {
-        t = spare_.back();
-        spare_.pop_back();
-    } else {
-        t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
-    }
+    SDL_Texture* t = new_texture(w, h, false);
     if (!t) return nullptr;
     void* dst = nullptr;
     int pitch = 0;
@@ -109,7 +119,7 @@ std::shared_ptr<Texture> SdlRenderer::software_streaming(
     auto tex = wrap(t, false);
     auto& st = *static_cast<SdlTexture*>(tex.get());
     set_visible(st, box);
-    st.spare_ok_ = screen_size;
+    st.spare_ok_ = spare_size(w, h);
     return tex;
 }
 
