@@ -80,7 +80,7 @@ std::shared_ptr<Texture> SdlRenderer::software_texture(SDL_Surface* s) {
 // giving it back a millisecond more. A few dropped ones are kept for the next
 // pictures or canvases of that size (every full-screen layer), which
 // overwrite or clear them whole.
-constexpr size_t kMaxSpareTextures = 3;
+constexpr size_t kMaxSpareTextures = 2;
 
 bool SdlRenderer::spare_size(int w, int h) const {
     return software_ && w == int(points_.w) && h == int(points_.h);
