@@ -15,6 +15,9 @@ Director* g_current = nullptr;
 // Timers this close to their delay are due: 60 steps of 1/60 s make 1 s.
 constexpr double kDueSlack = 1e-7;
 
+// How long a frame may spend making textures of pictures decoded ahead.
+constexpr double kHandOverMs = 1.0;
+
 void step_actions_tree(Node* n, float dt) {
     n->step_actions(dt);
     for (auto& c : n->children()) step_actions_tree(c.get(), dt);
@@ -143,6 +146,7 @@ void Director::step_frame() {
 
 void Director::advance() {
     if (!animating_) return;
+    const Scene* was_running = running_scene();
     apply_pending();
     // 1. input
     while (!events_.empty()) {
@@ -171,9 +175,11 @@ void Director::advance() {
     }
     // 5. switch
     apply_pending();
-    // A picture decoded ahead becomes a texture now rather than on the frame
-    // of the switch that needs it: one a frame keeps every frame cheap.
-    if (renderer_) textures_.pump(1);
+    // Pictures decoded ahead become textures now rather than on the frame of
+    // the switch that needs them; a small share of each frame keeps every
+    // frame cheap and still has a scene's pictures ready within a few frames.
+    // A frame that built a scene has had its share.
+    if (renderer_ && running_scene() == was_running) textures_.pump(kHandOverMs);
     ++frames_;
     time_ += dt;
 }

@@ -1,6 +1,7 @@
 #include "engine/core/texture_cache.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <sstream>
 
@@ -119,14 +120,31 @@ const Picture& TextureCache::finish(const std::string& name, Picture p) {
     return cache_.insert_or_assign(name, std::move(p)).first->second;
 }
 
-void TextureCache::decode(Job& j, const std::string& path) { j.ok = read_png_file(path, j.image, j.error); }
+void TextureCache::decode(Job& j, const std::string& path) {
+    Image decoded;
+    j.ok = read_png_file(path, decoded, j.error);
+    if (j.ok) j.image = prepare_image(std::move(decoded), j.wants);
+}
 
 Picture TextureCache::from_job(Job& j) {
     Picture p;
-    if (j.ok && renderer_) p.texture = renderer_->create_texture(j.image.width, j.image.height, j.image.rgba.data());
+    if (j.ok && renderer_) p.texture = renderer_->create_prepared_texture(j.image);
     if (p.texture) place(p, j.name);
     else if (renderer_) log("image: cannot load \"%s\": %s", j.name.c_str(), j.ok ? "no texture" : j.error.c_str());
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        spend(j);
+    }
+    wake_.notify_one();
     return p;
+}
+
+// Giving a big picture's memory back to the system costs about as much as
+// the copy into its texture; a worker does it instead of the frame.
+void TextureCache::spend(Job& j) {
+    if (kWorkers == 0 || j.image.pixels.empty()) return;
+    spent_.emplace_back();
+    spent_.back().swap(j.image.pixels);
 }
 
 const Picture& TextureCache::get(const std::string& name) {
@@ -179,32 +197,46 @@ const Picture& TextureCache::get(const std::string& name) {
 
 void TextureCache::prefetch(const std::string& name) {
     if (!prefetching_ || (!renderer_ && !renderer_coming_)) return;
-    if (cache_.count(name)) {
-        // Made ahead already: wanted for one more switch.
-        auto ahead = made_ahead_.find(name);
-        if (ahead != made_ahead_.end()) ahead->second = generation_;
-        return;
-    }
+    bool queued = false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto& j = jobs_[name];
-        if (j) {
-            j->generation = generation_;
-            return;
-        }
-        j = std::make_shared<Job>();
-        j->name = name;
-        j->generation = generation_;
-        queue_.push_back(j);
-        if (workers_.empty()) start_workers();
+        queued = enqueue(name);
     }
-    wake_.notify_one();
+    if (queued) wake_.notify_one();
 }
 
 void TextureCache::prefetch_group(const std::string& group) {
     if (!prefetching_ || (!renderer_ && !renderer_coming_) || !groups_started_.insert(group).second) return;
-    for (auto& [name, t] : trims_)
-        if (t.group == group) prefetch(name);
+    // All under one lock and one wake-up: a worker woken per picture would
+    // fight the frame for the lock, picture after picture.
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto& [name, t] : trims_)
+            if (t.group == group) queued = enqueue(name) || queued;
+    }
+    if (queued) wake_.notify_all();
+}
+
+bool TextureCache::enqueue(const std::string& name) {
+    if (cache_.count(name)) {
+        // Made ahead already: wanted for one more switch.
+        auto ahead = made_ahead_.find(name);
+        if (ahead != made_ahead_.end()) ahead->second = generation_;
+        return false;
+    }
+    auto& j = jobs_[name];
+    if (j) {
+        j->generation = generation_;
+        return false;
+    }
+    j = std::make_shared<Job>();
+    j->name = name;
+    j->generation = generation_;
+    j->wants = renderer_ ? renderer_->pixel_wants() : expected_wants_;
+    queue_.push_back(j);
+    if (workers_.empty()) start_workers();
+    return true;
 }
 
 void TextureCache::start_workers() {
@@ -214,8 +246,16 @@ void TextureCache::start_workers() {
 void TextureCache::worker() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        wake_.wait(lock, [&] { return stopping_ || !queue_.empty() || !spent_.empty(); });
         if (stopping_) return;
+        if (!spent_.empty()) {
+            std::vector<std::vector<uint8_t>> freed;
+            freed.swap(spent_);
+            lock.unlock();
+            freed.clear();
+            lock.lock();
+            continue;
+        }
         std::shared_ptr<Job> j = queue_.front();
         queue_.pop_front();
         const std::string path = path_of(j->name);
@@ -227,8 +267,12 @@ void TextureCache::worker() {
     }
 }
 
-void TextureCache::pump(int max) {
-    for (int n = 0; n < max; ++n) {
+void TextureCache::pump(double budget_ms) {
+    const auto start = std::chrono::steady_clock::now();
+    for (bool first = true;; first = false) {
+        if (!first && std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >=
+                          budget_ms)
+            return;
         std::shared_ptr<Job> j;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -281,21 +325,27 @@ void TextureCache::scene_left(bool replaced) {
         for (auto it = made_ahead_.begin(); it != made_ahead_.end();)
             it = it->second < generation_ ? made_ahead_.erase(it) : std::next(it);
     remove_unused();
+    // The pictures of a popup that closed went with it: the scene under it
+    // fetches its groups again when it asks, for the popup it opens next.
+    groups_started_.clear();
     // A popup closing is no new step of the game: what was fetched ahead stays.
     if (!replaced) return;
-    std::lock_guard<std::mutex> lock(mutex_);
-    // Asked for during the scene that just went: kept for the scene it opened.
-    for (auto it = jobs_.begin(); it != jobs_.end();) {
-        if (it->second->generation < generation_) {
-            auto q = std::find(queue_.begin(), queue_.end(), it->second);
-            if (q != queue_.end()) queue_.erase(q);
-            it = jobs_.erase(it);
-        } else {
-            ++it;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // Asked for during the scene that just went: kept for the scene it opened.
+        for (auto it = jobs_.begin(); it != jobs_.end();) {
+            if (it->second->generation < generation_) {
+                auto q = std::find(queue_.begin(), queue_.end(), it->second);
+                if (q != queue_.end()) queue_.erase(q);
+                if (it->second->done) spend(*it->second);
+                it = jobs_.erase(it);
+            } else {
+                ++it;
+            }
         }
+        ++generation_;
     }
-    groups_started_.clear();
-    ++generation_;
+    wake_.notify_one();
 }
 
 void TextureCache::clear() {

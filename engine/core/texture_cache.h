@@ -5,8 +5,9 @@
 // picture sits in its full size. Boxes, anchors and touches use the full size.
 //
 // Decoding a PNG is most of what a scene switch costs, so pictures can be
-// decoded ahead on worker threads (prefetch); the texture is still made on
-// the caller's thread, which owns the renderer.
+// decoded ahead on worker threads (prefetch), which also turn the pixels into
+// what the renderer wants; the texture is still made on the caller's thread,
+// which owns the renderer, but that is only a copy.
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -53,8 +54,12 @@ public:
     const std::string& root() const { return root_; }
     void set_renderer(Renderer* r) { renderer_ = r; }
     // A renderer is on its way (the window is still opening): pictures may be
-    // decoded ahead already.
-    void expect_renderer() { renderer_coming_ = true; }
+    // decoded ahead already, prepared as `wants` guesses it will want them (a
+    // wrong guess costs a conversion when the texture is made).
+    void expect_renderer(PixelWants wants = {}) {
+        renderer_coming_ = true;
+        expected_wants_ = wants;
+    }
     // Without a renderer, sizes come from here (tests); unknown names get the stand-in size.
     void register_size(const std::string& name, float w, float h);
     const Trim* trim_of(const std::string& name) const;
@@ -78,9 +83,10 @@ public:
     // prefetches nothing (the plain behaviour benchmarks compare against).
     void set_prefetching(bool on) { prefetching_ = on; }
     bool prefetching() const { return prefetching_; }
-    // Makes textures of up to `max` pictures already decoded (between frames);
-    // they last until the switch after next unless a sprite takes them.
-    void pump(int max);
+    // Makes textures of pictures already decoded (between frames), one at
+    // least, more while less than `budget_ms` has gone; they last until the
+    // switch after next unless a sprite takes them.
+    void pump(double budget_ms);
     // Pictures decoded on the caller's thread so far.
     uint64_t loads() const { return loads_; }
     // Decoded pictures waiting for their texture (tests).
@@ -92,7 +98,8 @@ private:
         uint64_t generation = 0;
         bool done = false;
         bool ok = false;
-        Image image;
+        PixelWants wants;  // the renderer's, read when the job was made
+        PreparedImage image;
         std::string error;
     };
     void read_trims();
@@ -101,11 +108,15 @@ private:
     static void decode(Job& j, const std::string& path);
     const Picture& finish(const std::string& name, Picture p);
     Picture from_job(Job& j);
+    void spend(Job& j);  // under mutex_
+    // Under mutex_: queues a picture that is neither made nor queued; true if it was.
+    bool enqueue(const std::string& name);
     void place(Picture& p, const std::string& name) const;
 
     std::string root_;
     Renderer* renderer_ = nullptr;
     bool renderer_coming_ = false;
+    PixelWants expected_wants_;
     std::map<std::string, Picture> cache_;
     std::map<std::string, Size> sizes_;
     std::map<std::string, Trim> trims_;
@@ -120,6 +131,7 @@ private:
     std::deque<std::shared_ptr<Job>> queue_;
     std::map<std::string, std::shared_ptr<Job>> jobs_;  // queued, running or decoded
     std::set<std::string> groups_started_;
+    std::vector<std::vector<uint8_t>> spent_;  // pixels made into textures, for a worker to free
     std::vector<std::thread> workers_;
     bool stopping_ = false;
 };

@@ -11,6 +11,7 @@
 #include "engine/core/log.h"
 #include "engine/core/store.h"
 #include "engine/platform/demo_scene.h"
+#include "engine/platform/sdl_renderer.h"
 #include "engine/platform/replay.h"
 #include "engine/platform/sdl_audio.h"
 #include "engine/platform/sdl_view.h"
@@ -112,8 +113,10 @@ int run(Application& game, const Options& opt) {
     director.textures().set_root(opt.assets);
     director.textures().set_prefetching(!opt.naive_textures);
     // The first screen's pictures decode while SDL, the window and the audio
-    // device start; the renderer they are made into comes with the view.
-    director.textures().expect_renderer();
+    // device start; the renderer they are made into comes with the view, and
+    // without a GPU (headless, or a window where GL would run on the CPU) it
+    // is SDL's software one.
+    director.textures().expect_renderer(SdlRenderer::software_pixel_wants());
     for (const std::string& group : app.first_picture_groups()) director.textures().prefetch_group(group);
 
     sdl.start(opt.headless);

@@ -45,7 +45,7 @@ SdlTexture::~SdlTexture() {
     if (!owner_) return;  // the renderer went first and freed it
     if (owner_->target_ == this) owner_->set_target(nullptr);
     owner_->live_.erase(this);
-    SDL_DestroyTexture(tex_);
+    owner_->release(tex_, spare_ok_, target_);
 }
 
 SdlRenderer::SdlRenderer(SDL_Renderer* r, SDL_Surface* surface, Size points)
@@ -70,6 +70,8 @@ SdlRenderer::~SdlRenderer() {
         t->tex_ = nullptr;
     }
     live_.clear();
+    for (const Spare& s : spare_) SDL_DestroyTexture(s.tex);
+    spare_.clear();
     SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
 }
@@ -139,6 +141,11 @@ std::shared_ptr<Texture> SdlRenderer::create_texture(int w, int h, const uint8_t
     return t;
 }
 
+std::shared_ptr<Texture> SdlRenderer::create_prepared_texture(const PreparedImage& img) {
+    if (software_ && img.order == PixelOrder::Argb) return software_texture_prepared(img);
+    return Renderer::create_prepared_texture(img);
+}
+
 std::shared_ptr<Texture> SdlRenderer::texture_from(SDL_Surface* s) {
     if (software_) return software_texture(s);
     SDL_Texture* t = SDL_CreateTextureFromSurface(renderer_, s);
@@ -149,11 +156,11 @@ std::shared_ptr<Texture> SdlRenderer::texture_from(SDL_Surface* s) {
 
 std::shared_ptr<Texture> SdlRenderer::create_target(int w, int h) {
     if (w <= 0 || h <= 0) return nullptr;
-    SDL_Texture* t =
-        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+    SDL_Texture* t = new_texture(w, h, true);
     if (!t) return nullptr;
     prepare(t);
     auto tex = wrap(t, true);
+    static_cast<SdlTexture*>(tex.get())->spare_ok_ = spare_size(w, h);
     Texture* old = set_target(tex.get());
     clear({0, 0, 0, 0});
     set_target(old);

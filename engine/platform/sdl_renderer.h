@@ -3,6 +3,7 @@
 // node transform draws exactly. Two ways to make one: over a window (the
 // accelerated renderer when there is one, else software), or headless on
 // SDL's software renderer drawing into a surface of the visible size.
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -36,6 +37,7 @@ private:
     // Pixels outside this box are fully transparent (software drawing skips them).
     int vis_x0_ = 0, vis_y0_ = 0, vis_x1_ = 0, vis_y1_ = 0;
     bool opaque_ = false;  // every texel has alpha 255
+    bool spare_ok_ = false;  // may be kept for another picture of its size when dropped
 };
 
 class SdlRenderer : public Renderer {
@@ -49,6 +51,10 @@ public:
 
     std::shared_ptr<Texture> load_texture(const std::string& path, std::string& error) override;
     std::shared_ptr<Texture> create_texture(int w, int h, const uint8_t* rgba) override;
+    // Without a GPU the texture is ARGB and drawing skips its transparent border.
+    PixelWants pixel_wants() const override { return software_ ? software_pixel_wants() : PixelWants{}; }
+    static PixelWants software_pixel_wants() { return {PixelOrder::Argb, true}; }
+    std::shared_ptr<Texture> create_prepared_texture(const PreparedImage& img) override;
     std::shared_ptr<Texture> create_target(int w, int h) override;
     Texture* set_target(Texture* target) override;
     Texture* target() const override { return target_; }
@@ -84,7 +90,15 @@ private:
     // The software renderer's own paths (sdl_software.cpp).
     std::shared_ptr<Texture> software_texture(SDL_Surface* s);
     std::shared_ptr<Texture> software_texture_rgba(int w, int h, const uint8_t* rgba);
-    static void measure_visible(SdlTexture& st, const void* argb, int pitch, int w, int h);
+    std::shared_ptr<Texture> software_texture_prepared(const PreparedImage& img);
+    // An ARGB texture whose rows `fill` writes; it says where they show anything.
+    std::shared_ptr<Texture> software_streaming(int w, int h,
+                                                const std::function<VisibleBox(uint8_t* rows, size_t pitch)>& fill);
+    static void set_visible(SdlTexture& st, const VisibleBox& box);
+    // Textures of the screen's size come from, and go back to, a few spares.
+    bool spare_size(int w, int h) const;
+    SDL_Texture* new_texture(int w, int h, bool target);
+    void release(SDL_Texture* t, bool spare_ok, bool target);
     static bool software_copies(const SdlTexture* st, DrawMode mode, const Vertex* v, int nv);
     void software_triangles(Batch& b, const SdlTexture* st, DrawMode mode, const int* idx, int ni);
     bool software_quad(Batch& b, int a, int bi, int c, int d, bool textured, bool erase);
@@ -106,6 +120,11 @@ private:
     bool clear_pending_ = false;
     Color4 pending_clear_{};
     std::shared_ptr<Texture> scratch_;  // the software path's canvas for rotated pictures
+    struct Spare {
+        SDL_Texture* tex;
+        bool target;
+    };
+    std::vector<Spare> spare_;  // dropped screen-size textures, for the next ones
 };
 
 }  // namespace eng::platform

@@ -1,5 +1,7 @@
 #include "game/shell/app_delegate.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "engine/core/director.h"
@@ -45,6 +47,16 @@ bool AppDelegate::did_finish_launching() {
             if (scene == "Phase_2") pictures.prefetch_group("popups");
             if (scene == "Phase_3") pictures.prefetch_group("birth");
         }
+        // The buttons, badges and sparkles that screens share: those the next
+        // one shows but this one does not would be decoded on its first frame.
+        pictures.prefetch_group("ui");
+        pictures.prefetch_group("particles");
+        // The level the level select offers after this one, last: a child may
+        // tap it the moment the select appears, and a slow tablet takes longer
+        // to decode a level than that.
+        const int level = scene == "Baby_birth" ? 3 : scene.rfind("Phase_", 0) == 0 ? std::atoi(scene.c_str() + 6) : 0;
+        const int next = std::max(level + 1, Current_Level_Int);
+        if (level > 0 && next <= 6) pictures.prefetch_group("level" + std::to_string(next));
     });
     director.set_stats_overlay(false);
     director.set_frame_interval(1.0 / 60);
