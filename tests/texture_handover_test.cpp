@@ -321,4 +321,28 @@ TEST(HandOver, DecodedPicturesBecomeTexturesOnceWithinAFramesShare) {
     d.set_renderer(nullptr);
 }
 
+// The first screen's pictures decode while the window opens: prepared as the
+// renderer to come is expected to want them, made once it is there.
+TEST(HandOver, PicturesFetchedBeforeTheRendererComeAreMadeWhenItDoes) {
+    Pictures files;
+    CountingRenderer r;
+    test::Harness h{{120, 120}};
+    Director& d = h.director();
+    d.set_renderer(nullptr);
+    TextureCache& tc = d.textures();
+    tc.set_root(files.dir.string());
+    tc.expect_renderer({PixelOrder::Argb, true});
+    tc.prefetch_group("level");
+    wait_decoded(tc, 3);
+    d.set_renderer(&r);
+    Scene* scene = h.run_scene(Scene::create());
+    for (const char* n : {"a.png", "b.png", "c.png"}) EXPECT_FALSE(scene->add_child(Sprite::create(n))->picture().missing());
+    EXPECT_EQ(r.prepared, 3);
+    EXPECT_EQ(r.last.order, PixelOrder::Argb);
+    EXPECT_TRUE(r.last.measured);
+    EXPECT_EQ(r.plain + r.files, 0);
+    tc.clear();
+    d.set_renderer(nullptr);
+}
+
 }  // namespace
