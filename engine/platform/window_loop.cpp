@@ -37,8 +37,12 @@ class WindowHost : public LoopHost {
 public:
     WindowHost(Director& d, Application& app, SdlRenderer& screen, ReplayRecorder& rec,
                const StartTimes& start, const Replay* script)
-        : d_(d), game_(d, app, &rec), sdl_(game_, d.visible_size()), screen_(screen), rec_(rec),
-          start_(start) {
+        : d_(d), game_(d, app, &rec), sdl_(game_, d.visible_size()), screen_(screen), rec_(rec) {
+#ifndef __EMSCRIPTEN__
+        start_ = &start;
+#else
+        (void)start;  // the page logs its own first frame
+#endif
         if (script) feed_.emplace(d, game_, screen, *script);
     }
 
@@ -92,7 +96,7 @@ public:
             presented_ = true;
             const double shown = ms_since_start();
             log("window: start-up: SDL video up at %.0f ms, game launched at %.0f, first frame drawn at %.0f",
-                start_.video, start_.launched, drawn);
+                start_->video, start_->launched, drawn);
             log("window: first frame %.0f ms after start", shown);
         }
 #endif
@@ -118,12 +122,12 @@ private:
     SdlInput sdl_;
     SdlRenderer& screen_;
     ReplayRecorder& rec_;
-    const StartTimes& start_;
     std::optional<ReplayFeed> feed_;
     FramePacer pacer_;
     bool started_ = false, idle_ = false, first_stepped_ = false;
 #ifndef __EMSCRIPTEN__
     bool presented_ = false;
+    const StartTimes* start_ = nullptr;
 #endif
     clock::time_point last_;
 };
