@@ -100,4 +100,9 @@ int Harness::count_logged(const std::string& line) const {
     return int(std::count(log.begin(), log.end(), line));
 }
 
+int Harness::count_logged_containing(const std::string& text) const {
+    return int(std::count_if(log.begin(), log.end(),
+                             [&](const std::string& l) { return l.find(text) != std::string::npos; }));
+}
+
 }  // namespace test

@@ -61,6 +61,8 @@ public:
     std::vector<std::string> log;
     bool logged(const std::string& line) const;
     int count_logged(const std::string& line) const;
+    // Lines that contain `text` anywhere.
+    int count_logged_containing(const std::string& text) const;
 
 private:
     std::unique_ptr<RecordingRenderer> renderer_;

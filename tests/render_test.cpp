@@ -395,9 +395,7 @@ TEST_P(Drawing, PicturesComeFromPngFilesAndABrokenOneDrawsAStandIn) {
     EXPECT_TRUE(near(pixel(20, 25), {0, 0, 255, 255}, 24)) << pixel(20, 25);
     EXPECT_TRUE(near(pixel(45, 25), {0, 0, 0, 255}, 24)) << pixel(45, 25);  // transparent column
     // One error line naming the file; a magenta stand-in of the fixed size.
-    int errors = 0;
-    for (const auto& line : harness->log) errors += line.find("broken.png") != std::string::npos;
-    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(harness->count_logged_containing("broken.png"), 1);
     EXPECT_EQ(broken->content_size(), Size(TextureCache::kStandInSize, TextureCache::kStandInSize));
     EXPECT_TRUE(near(pixel(70, 70), {255, 0, 255, 255}, 2)) << pixel(70, 70);
     fs::remove_all(dir);

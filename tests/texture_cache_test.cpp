@@ -139,9 +139,7 @@ TEST(TrimmedPicture, BadRowsAreSkippedWithALine) {
     EXPECT_EQ(st.h.director().textures().trim_of("bad.png"), nullptr);
     EXPECT_EQ(st.h.director().textures().trim_of("far.png"), nullptr);
     ASSERT_NE(st.h.director().textures().trim_of("cut.png"), nullptr);
-    int lines = 0;
-    for (const auto& l : st.h.log) lines += l.find("trim.tsv") != std::string::npos;
-    EXPECT_EQ(lines, 2);
+    EXPECT_EQ(st.h.count_logged_containing("trim.tsv"), 2);
 }
 
 TEST(SceneSwitch, AReplacedOrPoppedSceneTakesItsPictures) {
@@ -206,9 +204,7 @@ TEST(Prefetch, DecodedAheadIsNotDecodedAgain) {
     tc.prefetch("broken.png");
     Sprite* b = st.scene->add_child(Sprite::create("broken.png"));
     EXPECT_TRUE(b->picture().missing());
-    int lines = 0;
-    for (const auto& l : st.h.log) lines += l.find("broken.png") != std::string::npos;
-    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(st.h.count_logged_containing("broken.png"), 1);
 }
 
 // Fetched ahead for the next scene: kept through the switch to it, dropped at

@@ -26,7 +26,7 @@ struct SdlRenderer::Batch {
     int tex_w = 0, tex_h = 0;
     const SdlTexture* tex = nullptr;
     bool may_crop = false;      // transparent texels leave the target as it is
-    bool may_blend_direct = false;  // plain blends of this picture may go by blend_argb
+    SDL_Surface* direct = nullptr;  // the screen, when plain blends of this picture go by blend_argb
     float pixel_scale = 1;      // target pixels per point
     void emit_triangle(const SdlVert& a, const SdlVert& b, const SdlVert& c) {
         int base = int(out.size());

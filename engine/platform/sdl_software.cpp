@@ -177,8 +177,8 @@ void SdlRenderer::software_triangles(Batch& b, const SdlTexture* st, DrawMode mo
     b.tex = st;
     b.may_crop = st && !st->is_target() && (mode == DrawMode::Blend || mode == DrawMode::Add);
     // Only a picture whose pixels can be read (a streaming texture) and the screen itself.
-    b.may_blend_direct = st && mode == DrawMode::Blend && access == SDL_TEXTUREACCESS_STREAMING &&
-                         format == SDL_PIXELFORMAT_ARGB8888 && direct_screen();
+    const bool readable = st && access == SDL_TEXTUREACCESS_STREAMING && format == SDL_PIXELFORMAT_ARGB8888;
+    b.direct = readable && mode == DrawMode::Blend ? direct_screen() : nullptr;
     b.pixel_scale = 1;
     if (!target_) {
         float sx = 1, sy = 1;
@@ -259,7 +259,7 @@ bool SdlRenderer::software_quad(Batch& b, int ia, int ib, int ic, int id, bool t
         c.u = snap(c.u, b.tex_w);
         c.v = snap(c.v, b.tex_h);
     }
-    if (textured && b.may_blend_direct && software_blend_direct(b, a, c)) return true;
+    if (textured && b.direct && software_blend_direct(b, a, c)) return true;
     SdlVert top_right = a, bottom_left = a;
     top_right.x = c.x;
     top_right.u = c.u;
@@ -275,7 +275,8 @@ bool SdlRenderer::software_quad(Batch& b, int ia, int ib, int ic, int id, bool t
 }
 
 // The screen's pixels when this renderer may blend into them itself: the
-// software renderer drawing the screen one pixel per point.
+// software renderer drawing the screen one pixel per point, in ARGB (the
+// headless surface is made so).
 SDL_Surface* SdlRenderer::direct_screen() const {
     if (!software_ || target_) return nullptr;
     if (surface_) return surface_;
@@ -286,7 +287,7 @@ SDL_Surface* SdlRenderer::direct_screen() const {
     SDL_RenderGetViewport(renderer_, &vp);
     SDL_Surface* s = SDL_GetWindowSurface(window_);
     if (!s || sx != 1 || sy != 1 || vp.x != 0 || vp.y != 0 || vp.w != s->w || vp.h != s->h) return nullptr;
-    return s;
+    return s->format->format == SDL_PIXELFORMAT_ARGB8888 ? s : nullptr;
 }
 
 // An unscaled rectangle of a picture, drawn at full colour and opacity onto
@@ -308,8 +309,7 @@ bool SdlRenderer::software_blend_direct(Batch& b, const SdlVert& a, const SdlVer
     if (!whole(a.x, x0) || !whole(a.y, y0) || !whole(c.x, x1) || !whole(c.y, y1)) return false;
     int u0 = texel(a.u, b.tex_w), v0 = texel(a.v, b.tex_h), u1 = texel(c.u, b.tex_w), v1 = texel(c.v, b.tex_h);
     if (x1 - x0 != u1 - u0 || y1 - y0 != v1 - v0 || x1 <= x0 || y1 <= y0) return false;
-    SDL_Surface* screen = direct_screen();
-    if (!screen || screen->format->format != SDL_PIXELFORMAT_ARGB8888) return false;
+    SDL_Surface* screen = b.direct;
     // Clip to the screen, moving the texels with the pixels.
     if (x0 < 0) { u0 -= x0; x0 = 0; }
     if (y0 < 0) { v0 -= y0; y0 = 0; }
