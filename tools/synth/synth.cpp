@@ -29,7 +29,9 @@
 // Noise keys: amp, a, r, bp=HZ and bp_to=HZ (band-pass centre, swept), q,
 // trem=RATE,DEPTH (amplitude wobble).
 // Voice keys: to=HZ, to2=HZ, split, vowel=a|e|i|o|u, vowel_to=..., amp, a, r, vib=RATE,DEPTH,
-// breath (noise share), bright (source tilt; lower is softer).
+// breath (noise share), bright (source tilt; lower is softer), jitter=FRAC
+// (each glottal cycle's period drawn afresh around the pitch, FRAC its standard
+// deviation), shimmer=FRAC (the same for each cycle's loudness).
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -262,6 +264,11 @@ void add_voice(std::vector<double>& out, const Line& l, const Params& p, double 
     const Vowel v1 = vowel(l, p.count("vowel_to") ? p.at("vowel_to") : (p.count("vowel") ? p.at("vowel") : "a"));
     const Envelope env = envelope(l, p, dur);
     std::uniform_real_distribution<double> white(-1.0, 1.0);
+    // A real voice never repeats a cycle exactly: the cycle-to-cycle wobble of
+    // period and loudness is what makes a cry sound rough rather than synthetic.
+    const double jitter = param(l, p, "jitter", 0.0), shimmer = param(l, p, "shimmer", 0.0);
+    std::normal_distribution<double> spread(0.0, 1.0);
+    double cycle_pitch = 1.0, gain_from = 1.0, gain_to = 1.0, cycle_next = 2 * kPi;
     Biquad breath_f;
 
     constexpr int kHarmonics = 24;
@@ -297,10 +304,20 @@ void add_voice(std::vector<double>& out, const Line& l, const Params& p, double 
                 for (int n = 1; n <= kHarmonics; ++n) weights[n] /= total;
             breath_f.bandpass(v0.f[1] + (v1.f[1] - v0.f[1]) * m, 2.0);
         }
-        phase += 2 * kPi * f0 / kRate;
+        phase += 2 * kPi * f0 * cycle_pitch / kRate;
+        if (phase >= cycle_next) {
+            // A new cycle begins: its period is drawn now and held for the cycle; its
+            // loudness is reached by the cycle's end, gliding, so no step ever clicks.
+            cycle_next += 2 * kPi;
+            if (jitter > 0) cycle_pitch = std::clamp(1.0 + jitter * spread(rng), 0.8, 1.25);
+            gain_from = gain_to;
+            if (shimmer > 0) gain_to = std::clamp(1.0 + shimmer * spread(rng), 0.5, 1.5);
+        }
+        const double within = 1.0 - (cycle_next - phase) / (2 * kPi);
         double s = 0;
         for (int n = 1; n <= kHarmonics; ++n)
             if (weights[n] > 0) s += weights[n] * std::sin(phase * n);
+        s *= gain_from + (gain_to - gain_from) * std::clamp(within, 0.0, 1.0);
         s += breath * breath_f.run(white(rng)) * 3.0;
         out[start + i] += amp * env.at(t) * s;
     }
