@@ -6,6 +6,9 @@ build=$1 replay=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
+# As after `tools/play`, which builds only the game: the icon is not drawn yet,
+# and the install must draw it rather than fail on the missing file.
+rm -f "$build/tools/install/selkora.png"
 cmake --install "$build" --prefix "$prefix" > "$work/install.log"
 status=0
 for f in bin/selkora share/selkora/assets/Mainscreen_char.png share/selkora/assets/bg.mp3 \
