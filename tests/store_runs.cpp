@@ -221,6 +221,93 @@ TEST_F(StoreRuns, AnIdleInstanceNeverUndoesWhatAnotherSaved) {
     EXPECT_EQ(saved_pair(), "1,2");
 }
 
+// A replay from tests/data without its screenshots (they only cost time here).
+std::string replay_script(const std::string& name) {
+    std::ifstream in(fs::path(SELKORA_TEST_DATA_DIR) / name);
+    std::string line, script;
+    while (std::getline(in, line))
+        if (line.rfind("screenshot", 0) != 0) script += line + "\n";
+    return script;
+}
+
+// The pair the last "Current_Level_Int==================N" line of a log saved, "0,1" without one.
+std::string pair_logged(const std::string& log) {
+    const std::string mark = "\nCurrent_Level_Int==================";
+    size_t at = ("\n" + log).rfind(mark);
+    if (at == std::string::npos) return "0,1";
+    const int current = std::atoi(log.c_str() + at + mark.size() - 1);
+    return std::to_string(current - 1) + "," + std::to_string(current);
+}
+
+// The stale instance waits in the main menu while another plays levels 1 and
+// 2; then it plays level 1. It must not take levels away, and the level select
+// it goes back to shows the furthest progress.
+TEST_F(StoreRuns, AStaleInstanceFinishingALowerLevelKeepsTheFurthestProgress) {
+    const fs::path stale_replay = work_ / "stale.replay", log = work_ / "log.txt";
+    write_file(stale_replay, "frames 1\nscreenshot idle.png\n" + replay_script("level1.replay"));
+    write_file(work_ / "level2.replay", replay_script("level2.replay"));
+    pid_t stale = start(work_, game_args(stale_replay));
+    while (read_file(log).find("idle.png") == std::string::npos) {
+        int st;
+        ASSERT_EQ(waitpid(stale, &st, WNOHANG), 0) << "the stale instance ended early";
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    kill(stale, SIGSTOP);
+    fs::path other_dir = work_ / "other";
+    fs::create_directories(other_dir);
+    std::vector<std::string> other_args = game_args(work_ / "level2.replay");
+    other_args[4] = (other_dir / "log.txt").string();
+    Finished other = finish(start(other_dir, other_args));
+    EXPECT_EQ(other.status, 0) << read_file(other_dir / "stderr.txt");
+    EXPECT_EQ(pair_logged(read_file(other_dir / "log.txt")), "2,3");
+    EXPECT_EQ(saved_pair(), "2,3");
+    kill(stale, SIGCONT);
+    EXPECT_EQ(finish(stale).status, 0) << read_file(work_ / "stderr.txt");
+    const std::string said = read_file(log);
+    EXPECT_TRUE(has_line(said, "Else in level SCreen")) << said;
+    EXPECT_FALSE(has_line(said, "Current_Level_Int==================2")) << said;
+    // The level select after level 1 shows levels 1 to 3 open.
+    EXPECT_EQ(said.substr(said.rfind("o to in level no")), "o to in level no 3\n") << said;
+    EXPECT_EQ(saved_pair(), "2,3");
+}
+
+// Ten instances on one folder at once, each playing one to three levels from
+// the first run after waiting in the main menu for a while (so that one
+// holding older progress often finishes after another went further): the
+// store ends at the furthest pair any of them saved.
+TEST_F(StoreRuns, TenInstancesAtOnceEndAtTheFurthestProgress) {
+    const char* replays[] = {"level1.replay", "level2.replay", "level3.replay"};
+    const int rounds = env_count("SELKORA_STORE_ROUNDS", 15);
+    std::mt19937 rng(20261226);
+    int behind = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove_all(data_);
+        std::vector<pid_t> pids;
+        std::vector<fs::path> dirs;
+        for (int i = 0; i < 10; ++i) {
+            dirs.push_back(work_ / ("i" + std::to_string(i)));
+            fs::create_directories(dirs.back());
+            const fs::path replay = dirs.back() / "play.replay";
+            write_file(replay, "wait " + std::to_string(std::uniform_int_distribution<int>(0, 60)(rng)) + "\n" +
+                                   replay_script(replays[(i + round) % 3]));
+            std::vector<std::string> args = game_args(replay);
+            args[4] = (dirs.back() / "log.txt").string();
+            pids.push_back(start(dirs.back(), args));
+        }
+        std::string furthest = "0,1";
+        for (size_t i = 0; i < pids.size(); ++i) {
+            EXPECT_EQ(finish(pids[i]).status, 0) << read_file(dirs[i] / "stderr.txt");
+            const std::string p = pair_logged(read_file(dirs[i] / "log.txt"));
+            if (p > furthest) furthest = p;  // one digit each: text order is level order
+        }
+        const std::string got = saved_pair();
+        EXPECT_EQ(got, furthest);
+        behind += got != furthest;
+    }
+    std::printf("[ instances ] %d rounds of ten: %d ended behind the furthest progress\n", rounds, behind);
+}
+
 // ---------------------------------------------------------------- planted files
 
 // A folder of links to every built asset, one of which a case replaces.

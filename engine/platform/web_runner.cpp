@@ -60,11 +60,17 @@ void note_frame_drawn() {
 }
 
 // Called by tools/web/store_sync.js, holding the tabs' lock, once the
-// browser's copy of the folder has been pulled: merges this tab's saved keys
-// into it again. 1 when the file was written.
+// browser's copy of the folder has been pulled: merges what this tab has not
+// pushed yet into it again. 0 when the file could not be written, 1 when it
+// is the file pulled, 2 when this tab changed it.
 extern "C" EMSCRIPTEN_KEEPALIVE int selkora_store_resync() {
     auto* store = dynamic_cast<FileStore*>(&Director::get().store());
-    return store && store->resync() ? 1 : 0;
+    return store ? store->resync() : 0;
+}
+
+// Called by tools/web/store_sync.js once the folder the last resync wrote is in IndexedDB.
+extern "C" EMSCRIPTEN_KEEPALIVE void selkora_store_pushed() {
+    if (auto* store = dynamic_cast<FileStore*>(&Director::get().store())) store->pushed();
 }
 
 void run_in_browser(Director& director, std::function<bool()> pass, std::function<void()> pump_events) {
