@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <chrono>
 #include <cstdio>
@@ -332,7 +333,23 @@ void sparse_file(const fs::path& p, off_t size) {
     close(fd);
 }
 
-enum class Plant { Fifo, LinkToZero, Huge, HugePicture };
+// A real PNG of 4096x4096 (within the cap, 64 MiB decoded) that compresses
+// to a few dozen KB, as a damaged install might hold; made once.
+const fs::path& big_real_png() {
+    static const fs::path p = [] {
+        fs::path f = fs::temp_directory_path() / ("selkora-big-" + std::to_string(getpid()) + ".png");
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4096, 4096, 32, SDL_PIXELFORMAT_RGBA32);
+        if (s) {
+            SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 120, 140, 255));
+            IMG_SavePNG(s, f.c_str());
+            SDL_FreeSurface(s);
+        }
+        return f;
+    }();
+    return p;
+}
+
+enum class Plant { Fifo, LinkToZero, Huge, HugePicture, OtherSize };
 
 void plant(const fs::path& p, Plant how) {
     fs::remove(p);
@@ -341,6 +358,7 @@ void plant(const fs::path& p, Plant how) {
     case Plant::LinkToZero: fs::create_symlink("/dev/zero", p); break;
     case Plant::Huge: sparse_file(p, off_t(200) << 20); break;
     case Plant::HugePicture: write_file(p, png_claiming(65535, 65535)); break;
+    case Plant::OtherSize: fs::copy_file(big_real_png(), p); break;
     }
 }
 
@@ -359,6 +377,8 @@ TEST_F(StoreRuns, PlantedFilesAreRefusedAndTheGameGoesOn) {
     const std::vector<Case> cases = {
         {"picture claiming 65535x65535", Case::Assets, "Mainscreen_bg.png", Plant::HugePicture, 0,
          "image: cannot load \"Mainscreen_bg.png\": 65535x65535, beyond 4096x4096"},
+        {"picture of another size than built", Case::Assets, "Mainscreen_bg.png", Plant::OtherSize, 0,
+         "image: cannot load \"Mainscreen_bg.png\": 4096x4096, not the 768x1024 it was built at"},
         {"picture as a FIFO", Case::Assets, "Mainscreen_bg.png", Plant::Fifo, 0, "it is not a regular file"},
         {"picture linked to /dev/zero", Case::Assets, "Mainscreen_bg.png", Plant::LinkToZero, 0,
          "it is not a regular file"},
@@ -397,6 +417,34 @@ TEST_F(StoreRuns, PlantedFilesAreRefusedAndTheGameGoesOn) {
         }
         std::printf("[ planted ] %-30s exit %d, peak %ld KiB\n", c.name, f.status, f.peak_kb);
     }
+}
+
+// Every picture of the install replaced by a real 4096x4096 PNG: each is
+// refused as damaged (stand-ins drawn), and the menus and level 1 still play
+// in a normal play's memory, not gigabytes.
+TEST_F(StoreRuns, AnInstallOfDamagedPicturesPlaysInBoundedMemory) {
+    const fs::path assets = work_ / "assets";
+    link_assets(assets);
+    int replaced = 0;
+    for (auto& e : fs::directory_iterator(assets))
+        if (e.path().extension() == ".png") {
+            fs::remove(e.path());
+            fs::create_symlink(big_real_png(), e.path());
+            ++replaced;
+        }
+    ASSERT_GT(replaced, 100);
+    std::vector<std::string> args = game_args(level1_);
+    args.insert(args.end(), {"--assets", assets.string()});
+    Finished f = play(args);
+    const std::string said = read_file(work_ / "log.txt");
+    EXPECT_EQ(f.status, 0) << read_file(work_ / "stderr.txt");
+    EXPECT_TRUE(has_line(said, "Current_Level_Int==================2")) << "level 1 played";
+    size_t refused = 0;
+    for (size_t at = said.find(", not the "); at != std::string::npos; at = said.find(", not the ", at + 1)) ++refused;
+    EXPECT_GT(refused, 20u) << said;
+    EXPECT_LT(f.peak_kb, kPeakBoundKb);
+    std::printf("[ damaged ] %d pictures of 4096x4096: %zu refused, exit %d, peak %ld KiB\n", replaced, refused,
+                f.status, f.peak_kb);
 }
 
 // Sounds play only where there is a mixer, so these run the mixer in a child
