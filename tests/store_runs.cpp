@@ -132,6 +132,33 @@ protected:
         return has_line(text, "Get_Level\ti\t1") && has_line(text, "Get_Current_Level\ti\t2");
     }
 
+    // Starts an instance on `replay` (which begins "frames 1", "screenshot
+    // idle.png") and stops it once it stands in the main menu.
+    pid_t start_held(const fs::path& replay) {
+        pid_t pid = start(work_, game_args(replay));
+        while (read_file(work_ / "log.txt").find("idle.png") == std::string::npos) {
+            int st;
+            if (waitpid(pid, &st, WNOHANG) != 0) {
+                ADD_FAILURE() << "the held instance ended early";
+                return pid;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        kill(pid, SIGSTOP);
+        return pid;
+    }
+    // Plays `replay` start to end in another instance on the same data folder,
+    // with its log and output in the folder `name`.
+    Finished play_beside(const std::string& name, const fs::path& replay) {
+        fs::path dir = work_ / name;
+        fs::create_directories(dir);
+        std::vector<std::string> args = game_args(replay);
+        args[4] = (dir / "log.txt").string();
+        Finished f = finish(start(dir, args));
+        EXPECT_EQ(f.status, 0) << read_file(dir / "stderr.txt");
+        return f;
+    }
+
     fs::path work_, data_, level1_;
 };
 
@@ -201,24 +228,13 @@ TEST_F(StoreRuns, KillsDuringALevelNeverLeaveATornOrOlderPair) {
 TEST_F(StoreRuns, AnIdleInstanceNeverUndoesWhatAnotherSaved) {
     // The earlier instance starts first, is held still while the later one plays
     // level 1 start to end, then goes on and exits (flushing) last.
-    const fs::path idle = work_ / "idle.replay", log = work_ / "log.txt";
+    const fs::path idle = work_ / "idle.replay";
     write_file(idle, "frames 1\nscreenshot idle.png\nwait 1\n");
-    pid_t earlier = start(work_, game_args(idle));
-    while (read_file(log).find("idle.png") == std::string::npos) {
-        int st;
-        ASSERT_EQ(waitpid(earlier, &st, WNOHANG), 0) << "the earlier instance ended early";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    kill(earlier, SIGSTOP);
-    fs::path later_dir = work_ / "later";
-    fs::create_directories(later_dir);
-    std::vector<std::string> later_args = game_args(level1_);
-    later_args[4] = (later_dir / "log.txt").string();
-    Finished later = finish(start(later_dir, later_args));
+    pid_t earlier = start_held(idle);
+    play_beside("later", level1_);
     kill(earlier, SIGCONT);
-    EXPECT_EQ(later.status, 0) << read_file(later_dir / "stderr.txt");
     EXPECT_EQ(finish(earlier).status, 0) << read_file(work_ / "stderr.txt");
-    EXPECT_TRUE(has_line(read_file(later_dir / "log.txt"), "Current_Level_Int==================2"));
+    EXPECT_TRUE(has_line(read_file(work_ / "later" / "log.txt"), "Current_Level_Int==================2"));
     EXPECT_EQ(saved_pair(), "1,2");
 }
 
@@ -247,20 +263,9 @@ TEST_F(StoreRuns, AStaleInstanceFinishingALowerLevelKeepsTheFurthestProgress) {
     const fs::path stale_replay = work_ / "stale.replay", log = work_ / "log.txt";
     write_file(stale_replay, "frames 1\nscreenshot idle.png\n" + replay_script("level1.replay"));
     write_file(work_ / "level2.replay", replay_script("level2.replay"));
-    pid_t stale = start(work_, game_args(stale_replay));
-    while (read_file(log).find("idle.png") == std::string::npos) {
-        int st;
-        ASSERT_EQ(waitpid(stale, &st, WNOHANG), 0) << "the stale instance ended early";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    kill(stale, SIGSTOP);
-    fs::path other_dir = work_ / "other";
-    fs::create_directories(other_dir);
-    std::vector<std::string> other_args = game_args(work_ / "level2.replay");
-    other_args[4] = (other_dir / "log.txt").string();
-    Finished other = finish(start(other_dir, other_args));
-    EXPECT_EQ(other.status, 0) << read_file(other_dir / "stderr.txt");
-    EXPECT_EQ(pair_logged(read_file(other_dir / "log.txt")), "2,3");
+    pid_t stale = start_held(stale_replay);
+    play_beside("other", work_ / "level2.replay");
+    EXPECT_EQ(pair_logged(read_file(work_ / "other" / "log.txt")), "2,3");
     EXPECT_EQ(saved_pair(), "2,3");
     kill(stale, SIGCONT);
     EXPECT_EQ(finish(stale).status, 0) << read_file(work_ / "stderr.txt");

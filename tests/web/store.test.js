@@ -78,6 +78,14 @@ function waitGame(page) {
     { timeout: 60000 });
 }
 
+// Reloads the tab: the game starts with Get_Level at `level`.
+async function startsAtLevel(tab, level) {
+  tab.log.length = 0;
+  await tab.page.reload();
+  await waitGame(tab.page);
+  assert.ok(tab.log.includes(`Get_Level============================================${level}`), tab.log.join('\n'));
+}
+
 const errors = (tab) => tab.log.filter((l) => l.startsWith('pageerror'));
 const syncs = (tab) => tab.page.evaluate(() => Module.selkoraStoreSyncs);
 
@@ -97,10 +105,7 @@ test('a tab left open never undoes the progress another tab saved', async () => 
   await earlier.page.waitForFunction((n) => Module.selkoraStoreSyncs > n, before, { timeout: 10000 });
   assert.equal(await savedPair(earlier.page), '1,2', 'the earlier tab wrote its stale copy back');
 
-  await earlier.page.reload();
-  earlier.log.length = 0;
-  await waitGame(earlier.page);
-  assert.ok(earlier.log.includes('Get_Level============================================1'), earlier.log.join('\n'));
+  await startsAtLevel(earlier, 1);
   for (const tab of [earlier, later]) assert.deepEqual(errors(tab), []);
   await context.close();
 });
@@ -165,10 +170,7 @@ test('a failed IndexedDB write is kept and written once the browser takes writes
   await tab.page.waitForTimeout(500);
   assert.equal(await savedPair(tab.page), '1,2');
 
-  tab.log.length = 0;
-  await tab.page.reload();
-  await waitGame(tab.page);
-  assert.ok(tab.log.includes('Get_Level============================================1'), tab.log.join('\n'));
+  await startsAtLevel(tab, 1);
   assert.deepEqual(errors(tab), []);
   await context.close();
 });
@@ -187,10 +189,7 @@ test('site data cleared while the game runs is written again from memory', async
   assert.ok(tab.log.includes('Current_Level_Int==================2'), tab.log.join('\n'));
   assert.equal(await waitForPair(tab.page, '1,2'), '1,2', tab.log.join('\n'));
 
-  tab.log.length = 0;
-  await tab.page.reload();
-  await waitGame(tab.page);
-  assert.ok(tab.log.includes('Get_Level============================================1'), tab.log.join('\n'));
+  await startsAtLevel(tab, 1);
   assert.deepEqual(errors(tab), []);
   await context.close();
 });
