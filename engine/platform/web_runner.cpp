@@ -1,6 +1,7 @@
 // The runner's web side (see web_runner.h). The page's script (tools/web/pre.js)
-// mounts the store's folder on IndexedDB and loads it before main runs, and
-// provides Module.selkoraSyncStore, which copies the folder back.
+// mounts the store's folder on IndexedDB and loads it before main runs;
+// tools/web/store_sync.js provides Module.selkoraSyncStore, which merges the
+// folder with the browser's copy and copies it back.
 #ifdef __EMSCRIPTEN__
 #include "engine/platform/web_runner.h"
 
