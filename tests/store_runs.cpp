@@ -279,7 +279,7 @@ TEST_F(StoreRuns, AStaleInstanceFinishingALowerLevelKeepsTheFurthestProgress) {
 
 // Ten instances on one folder at once, each playing one to three levels from
 // the first run after waiting in the main menu for a while (so that one
-// holding older progress often finishes after another went further): the
+// holding older progress often finishes after others went further): the
 // store ends at the furthest pair any of them saved.
 TEST_F(StoreRuns, TenInstancesAtOnceEndAtTheFurthestProgress) {
     const char* replays[] = {"level1.replay", "level2.replay", "level3.replay"};
@@ -294,9 +294,12 @@ TEST_F(StoreRuns, TenInstancesAtOnceEndAtTheFurthestProgress) {
         for (int i = 0; i < 10; ++i) {
             dirs.push_back(work_ / ("i" + std::to_string(i)));
             fs::create_directories(dirs.back());
+            // The shorter the play, the longer the wait, so the saves of the three
+            // kinds come mixed and often the last one is of the lowest level.
+            const int kind = (i + round) % 3, waits[] = {55, 25, 0};
             const fs::path replay = dirs.back() / "play.replay";
-            write_file(replay, "wait " + std::to_string(std::uniform_int_distribution<int>(0, 60)(rng)) + "\n" +
-                                   replay_script(replays[(i + round) % 3]));
+            write_file(replay, "wait " + std::to_string(waits[kind] + std::uniform_int_distribution<int>(0, 20)(rng)) +
+                                   "\n" + replay_script(replays[kind]));
             std::vector<std::string> args = game_args(replay);
             args[4] = (dirs.back() / "log.txt").string();
             pids.push_back(start(dirs.back(), args));
