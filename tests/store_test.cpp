@@ -505,6 +505,8 @@ TEST_F(StoreFile, FailedBackgroundSaveIsCountedAndTriedAgain) {
 
 // ---------------------------------------------------------------- progress only moves forward
 
+int merges = 0;  // times the game was told of a merge
+
 // Two instances of the game on one folder: a stale one sets its pair and
 // saves after the other one saved its own. Whatever the order, the furthest
 // pair stays whole in the file and reaches both memories; other keys keep
@@ -535,12 +537,12 @@ TEST_F(StoreFile, FurthestPairIsKeptWholeWhoeverSavesLast) {
             ASSERT_TRUE(first.flush());
         }
         eng::FileStore stale(path_), other(path_);
-        int merges = 0;
+        merges = 0;
         for (eng::FileStore* s : {&stale, &other}) {
             s->keep_furthest(pair);
             s->load();
         }
-        stale.set_on_merge([&] { ++merges; });
+        stale.set_on_merge([] { ++merges; });
         if (c.background) {
             ASSERT_TRUE(stale.save_in_background());
         }
@@ -568,9 +570,9 @@ TEST_F(StoreFile, FurthestPairIsKeptWholeWhoeverSavesLast) {
 TEST_F(StoreFile, CatchUpTakesOnlyFurtherProgressWithoutSaving) {
     const std::vector<std::string> pair = {"Get_Level", "Get_Current_Level"};
     eng::FileStore s(path_), other(path_);
-    int merges = 0;
+    merges = 0;
     s.keep_furthest(pair);
-    s.set_on_merge([&] { ++merges; });
+    s.set_on_merge([] { ++merges; });
     s.load();
     s.set_int("Get_Level", 2);
     s.set_int("Get_Current_Level", 3);
@@ -597,6 +599,25 @@ TEST_F(StoreFile, CatchUpTakesOnlyFurtherProgressWithoutSaving) {
     eng::FileStore plain(path_);
     plain.load();
     EXPECT_FALSE(plain.catch_up()) << "a store without forward keys has nothing to catch up";
+}
+
+// In the background a save's outcome reaches memory later: progress caught
+// up from another instance meanwhile is not taken back by it.
+TEST_F(StoreFile, CaughtUpProgressOutlivesASaveThatWasOnItsWay) {
+    eng::FileStore s(path_);
+    s.keep_furthest({"Get_Level", "Get_Current_Level"});
+    s.load();
+    ASSERT_TRUE(s.save_in_background());
+    s.set_int("Get_Level", 1);
+    s.set_int("Get_Current_Level", 2);
+    ASSERT_TRUE(s.flush());
+    for (int i = 0; i < 2000 && read_file(path_).find("Get_Level\ti\t1\n") == std::string::npos; ++i) usleep(1000);
+    // Another instance saves further; this one catches up before it hears how its own save went.
+    write_file(path_, with_end("Get_Current_Level\ti\t6\nGet_Level\ti\t5\n", 2));
+    EXPECT_TRUE(s.catch_up());
+    ASSERT_TRUE(s.drain());
+    EXPECT_EQ(s.get_int("Get_Level"), 5);
+    EXPECT_EQ(s.get_int("Get_Current_Level"), 6);
 }
 
 // A file that went back under a running game (wiped, or put back from an old

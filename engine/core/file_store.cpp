@@ -405,12 +405,13 @@ void FileStore::take_outcome(Outcome& o) {
         failed_ += c.flushes;
         return;  // changed_ kept: the next flush tries again
     }
-    // The file as written, but for keys the game set since the copy, unless
-    // the file's progress lies further still.
+    // The file as written, but for keys the game set since the copy; the
+    // progress is the further of the file's and memory's (memory may have
+    // caught up with another instance while this save was on its way).
     const Values file = c.furthest.empty() ? Values{} : o.merged;
     for (auto& [k, v] : values_)
         if (set_since(k)) o.merged[k] = v;
-    take_furthest(c.furthest, file, o.merged);
+    set_furthest(c.furthest, file, values_, o.merged);
     values_ = std::move(o.merged);
     merged();
     if (o.saved == Saved::Unsynced) {
@@ -464,7 +465,6 @@ void FileStore::pushed() {
 
 bool FileStore::catch_up() {
     if (furthest_keys_.empty() || !loaded_) return false;
-    take_finished();
     // Unlocked: the file is only ever replaced whole, and only further keys are taken.
     Values disk;
     std::string why;
@@ -498,12 +498,7 @@ FileStore::Saved FileStore::write(const Copy& copy, std::map<std::string, Value>
             // The further progress of the two, whole: a copy that played on
             // from older progress never takes the other's away, and a file
             // that went back (wiped meanwhile) gets memory's again.
-            for (auto& k : copy.furthest) {
-                auto it = on_disk.find(k);
-                if (it != on_disk.end()) merged[k] = it->second;
-                else merged.erase(k);
-            }
-            take_furthest(copy.furthest, values, merged);
+            set_furthest(copy.furthest, on_disk, values, merged);
             break;
         }
         case Disk::Missing:

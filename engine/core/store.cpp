@@ -45,6 +45,15 @@ bool Store::take_furthest(const std::vector<std::string>& keys, const Values& fr
     return false;
 }
 
+void Store::set_furthest(const std::vector<std::string>& keys, const Values& a, const Values& b, Values& into) {
+    for (const std::string& k : keys) {
+        auto it = a.find(k);
+        if (it != a.end()) into[k] = it->second;
+        else into.erase(k);
+    }
+    take_furthest(keys, b, into);
+}
+
 std::map<std::string, std::string> Store::dump() const {
     std::map<std::string, std::string> out;
     for (auto& [k, v] : values_)

@@ -36,7 +36,7 @@ public:
     // Runs on the game's thread each time memory takes values from the saved
     // copy (a merge with what another instance saved), so the game can update
     // what it mirrors of them.
-    void set_on_merge(std::function<void()> hook) { on_merge_ = std::move(hook); }
+    void set_on_merge(void (*hook)()) { on_merge_ = hook; }
     // Takes the forward-only keys of the saved copy as it is now when they lie
     // further than memory's, without saving; true when memory changed.
     virtual bool catch_up() { return false; }
@@ -51,11 +51,13 @@ protected:
     // When `from` lies further than `into` by `keys`, `into` takes from's keys
     // whole (never one of a pair alone); true then.
     static bool take_furthest(const std::vector<std::string>& keys, const Values& from, Values& into);
+    // `into`'s `keys` become those of the further of `a` and `b`, whole.
+    static void set_furthest(const std::vector<std::string>& keys, const Values& a, const Values& b, Values& into);
     void merged() const {
         if (on_merge_) on_merge_();
     }
     std::vector<std::string> furthest_keys_;
-    std::function<void()> on_merge_;
+    void (*on_merge_)() = nullptr;
     std::map<std::string, Value> values_;
     // Keys set since the last flush that saved them.
     std::set<std::string> changed_;
