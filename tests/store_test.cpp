@@ -643,13 +643,14 @@ TEST_F(StoreFile, KeysWaitForAPushThatSucceeds) {
     s.keep_for_resync();
     s.set_int("Get_Level", 0);
     ASSERT_TRUE(s.flush());
-    EXPECT_EQ(s.resync(), 1) << "nothing was pulled over the folder";
+    EXPECT_EQ(s.resync(), 2) << "a key of its own to push";
     s.pushed();
     const std::string browsers = read_file(path_);  // what the browser holds now
+    EXPECT_EQ(s.resync(), 1) << "nothing left of its own";
     s.set_int("Get_Level", 1);
     s.set_bool("Tweet", true);
     ASSERT_TRUE(s.flush());
-    EXPECT_EQ(s.resync(), 1) << "nothing was pulled over the folder";
+    ASSERT_EQ(s.resync(), 2);
     // The push failed: the next pull brings the browser's older copy back.
     write_file(path_, browsers);
     EXPECT_EQ(s.resync(), 2);
@@ -663,7 +664,7 @@ TEST_F(StoreFile, KeysWaitForAPushThatSucceeds) {
     // A key set again between a resync and its push waits for the next push.
     s.set_int("Get_Level", 2);
     ASSERT_TRUE(s.flush());
-    ASSERT_EQ(s.resync(), 1);
+    ASSERT_EQ(s.resync(), 2);
     s.set_int("Get_Level", 3);
     ASSERT_TRUE(s.flush());
     s.pushed();

@@ -430,9 +430,6 @@ int FileStore::resync() {
     drain();
     std::set<std::string> keys = unsynced_;
     keys.insert(changed_.begin(), changed_.end());
-    Values pulled;
-    std::string why;
-    const bool read = read_disk(pulled, why) == Disk::Read;
     Outcome o;
     o.copy = take_copy(keys);
     o.saved = write(o.copy, o.merged);
@@ -444,14 +441,14 @@ int FileStore::resync() {
         ++failed_;
         return 0;
     }
-    const bool same = read && o.merged == pulled;
     values_ = std::move(o.merged);
+    const bool own = !keys.empty();
     // In the folder now, but only in the browser's copy once pushed().
     unsynced_ = std::move(keys);
     changed_.clear();
     resynced_at_ = sets_;
     merged();
-    return same ? 1 : 2;
+    return own ? 2 : 1;
 }
 
 void FileStore::pushed() {

@@ -45,7 +45,6 @@ protected:
     struct Value {
         bool is_bool = false;
         int i = 0;
-        bool operator==(const Value& o) const { return is_bool == o.is_bool && i == o.i; }
     };
     using Values = std::map<std::string, Value>;
     // When `from` lies further than `into` by `keys`, `into` takes from's keys
@@ -127,8 +126,8 @@ public:
     // The keys stay remembered until pushed() says the browser's copy holds
     // them: a failed push loses nothing, and the next resync merges them again.
     void keep_for_resync() { keep_for_resync_ = true; }
-    // 0 when the file could not be written; 1 when the file merged is the
-    // one that was there (the browser's copy holds it all), 2 when it changed.
+    // 0 when the file could not be written; 1 when this instance had nothing
+    // of its own to merge, 2 when it had.
     int resync();
     // The folder as the last resync() wrote it is in the browser's copy.
     void pushed();

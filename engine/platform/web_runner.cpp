@@ -62,8 +62,8 @@ void note_frame_drawn() {
 
 // Called by tools/web/store_sync.js, holding the tabs' lock, once the
 // browser's copy of the folder has been pulled: merges what this tab has not
-// pushed yet into it again. 0 when the file could not be written, 1 when it
-// is the file pulled, 2 when this tab changed it.
+// pushed yet into it again. 0 when the file could not be written, 1 when
+// this tab had nothing of its own to merge, 2 when it had.
 extern "C" EMSCRIPTEN_KEEPALIVE int selkora_store_resync() {
     auto* store = dynamic_cast<FileStore*>(&Director::get().store());
     return store ? store->resync() : 0;
