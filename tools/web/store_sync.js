@@ -67,7 +67,7 @@
         done();
         return;
       }
-      // 2: this tab added to what was pulled, 1: nothing of its own.
+      // 2: this tab had keys of its own to merge, 1: nothing of its own.
       var merged = Module['_selkora_store_resync']();
       if (!merged) {
         console.warn('selkora: cannot merge the store after reading IndexedDB');
