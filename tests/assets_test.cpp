@@ -203,12 +203,13 @@ TEST(AssetsBuild, DoneRowsAreBuilt) {
 }
 
 // A built picture is its transparent border cut off plus its trim.tsv row:
-// the full size in the row is the manifest's, and the cut picture fits inside.
+// the full size in the row is the manifest's, the cut picture fits inside, and
+// the row records the cut picture's own size.
 TEST(AssetsBuild, ImagesHaveTheirManifestSize) {
     std::map<std::string, const Row*> by_name;
     for (const Row& r : manifest()) by_name[r.file] = &r;
     struct Place {
-        int w, h, left, top;
+        int w, h, left, top, cut_w, cut_h;
     };
     std::map<std::string, Place> trims;
     std::ifstream in(kAssets / "trim.tsv");
@@ -218,8 +219,9 @@ TEST(AssetsBuild, ImagesHaveTheirManifestSize) {
         std::vector<std::string> cols;
         std::stringstream ss(line);
         for (std::string c; std::getline(ss, c, '\t');) cols.push_back(c);
-        ASSERT_EQ(cols.size(), 6u) << line;
-        trims[cols[0]] = {std::stoi(cols[2]), std::stoi(cols[3]), std::stoi(cols[4]), std::stoi(cols[5])};
+        ASSERT_EQ(cols.size(), 8u) << line;
+        trims[cols[0]] = {std::stoi(cols[2]), std::stoi(cols[3]), std::stoi(cols[4]),
+                          std::stoi(cols[5]), std::stoi(cols[6]), std::stoi(cols[7])};
     }
     int checked = 0;
     for (const auto& entry : fs::directory_iterator(kAssets)) {
@@ -235,6 +237,8 @@ TEST(AssetsBuild, ImagesHaveTheirManifestSize) {
         EXPECT_EQ(t->second.h, it->second->height) << name;
         EXPECT_LE(t->second.left + int(w), t->second.w) << name;
         EXPECT_LE(t->second.top + int(h), t->second.h) << name;
+        EXPECT_EQ(t->second.cut_w, int(w)) << name;
+        EXPECT_EQ(t->second.cut_h, int(h)) << name;
         ++checked;
     }
     EXPECT_GT(checked, 0);

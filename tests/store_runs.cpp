@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <chrono>
 #include <cstdio>
@@ -131,6 +132,33 @@ protected:
         return has_line(text, "Get_Level\ti\t1") && has_line(text, "Get_Current_Level\ti\t2");
     }
 
+    // Starts an instance on `replay` (which begins "frames 1", "screenshot
+    // idle.png") and stops it once it stands in the main menu.
+    pid_t start_held(const fs::path& replay) {
+        pid_t pid = start(work_, game_args(replay));
+        while (read_file(work_ / "log.txt").find("idle.png") == std::string::npos) {
+            int st;
+            if (waitpid(pid, &st, WNOHANG) != 0) {
+                ADD_FAILURE() << "the held instance ended early";
+                return pid;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        kill(pid, SIGSTOP);
+        return pid;
+    }
+    // Plays `replay` start to end in another instance on the same data folder,
+    // with its log and output in the folder `name`.
+    Finished play_beside(const std::string& name, const fs::path& replay) {
+        fs::path dir = work_ / name;
+        fs::create_directories(dir);
+        std::vector<std::string> args = game_args(replay);
+        args[4] = (dir / "log.txt").string();
+        Finished f = finish(start(dir, args));
+        EXPECT_EQ(f.status, 0) << read_file(dir / "stderr.txt");
+        return f;
+    }
+
     fs::path work_, data_, level1_;
 };
 
@@ -200,25 +228,93 @@ TEST_F(StoreRuns, KillsDuringALevelNeverLeaveATornOrOlderPair) {
 TEST_F(StoreRuns, AnIdleInstanceNeverUndoesWhatAnotherSaved) {
     // The earlier instance starts first, is held still while the later one plays
     // level 1 start to end, then goes on and exits (flushing) last.
-    const fs::path idle = work_ / "idle.replay", log = work_ / "log.txt";
+    const fs::path idle = work_ / "idle.replay";
     write_file(idle, "frames 1\nscreenshot idle.png\nwait 1\n");
-    pid_t earlier = start(work_, game_args(idle));
-    while (read_file(log).find("idle.png") == std::string::npos) {
-        int st;
-        ASSERT_EQ(waitpid(earlier, &st, WNOHANG), 0) << "the earlier instance ended early";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    kill(earlier, SIGSTOP);
-    fs::path later_dir = work_ / "later";
-    fs::create_directories(later_dir);
-    std::vector<std::string> later_args = game_args(level1_);
-    later_args[4] = (later_dir / "log.txt").string();
-    Finished later = finish(start(later_dir, later_args));
+    pid_t earlier = start_held(idle);
+    play_beside("later", level1_);
     kill(earlier, SIGCONT);
-    EXPECT_EQ(later.status, 0) << read_file(later_dir / "stderr.txt");
     EXPECT_EQ(finish(earlier).status, 0) << read_file(work_ / "stderr.txt");
-    EXPECT_TRUE(has_line(read_file(later_dir / "log.txt"), "Current_Level_Int==================2"));
+    EXPECT_TRUE(has_line(read_file(work_ / "later" / "log.txt"), "Current_Level_Int==================2"));
     EXPECT_EQ(saved_pair(), "1,2");
+}
+
+// A replay from tests/data without its screenshots (they only cost time here).
+std::string replay_script(const std::string& name) {
+    std::ifstream in(fs::path(SELKORA_TEST_DATA_DIR) / name);
+    std::string line, script;
+    while (std::getline(in, line))
+        if (line.rfind("screenshot", 0) != 0) script += line + "\n";
+    return script;
+}
+
+// The pair the last "Current_Level_Int==================N" line of a log saved, "0,1" without one.
+std::string pair_logged(const std::string& log) {
+    const std::string mark = "\nCurrent_Level_Int==================";
+    size_t at = ("\n" + log).rfind(mark);
+    if (at == std::string::npos) return "0,1";
+    const int current = std::atoi(log.c_str() + at + mark.size() - 1);
+    return std::to_string(current - 1) + "," + std::to_string(current);
+}
+
+// The stale instance waits in the main menu while another plays levels 1 and
+// 2; then it plays level 1. It must not take levels away, and the level select
+// it goes back to shows the furthest progress.
+TEST_F(StoreRuns, AStaleInstanceFinishingALowerLevelKeepsTheFurthestProgress) {
+    const fs::path stale_replay = work_ / "stale.replay", log = work_ / "log.txt";
+    write_file(stale_replay, "frames 1\nscreenshot idle.png\n" + replay_script("level1.replay"));
+    write_file(work_ / "level2.replay", replay_script("level2.replay"));
+    pid_t stale = start_held(stale_replay);
+    play_beside("other", work_ / "level2.replay");
+    EXPECT_EQ(pair_logged(read_file(work_ / "other" / "log.txt")), "2,3");
+    EXPECT_EQ(saved_pair(), "2,3");
+    kill(stale, SIGCONT);
+    EXPECT_EQ(finish(stale).status, 0) << read_file(work_ / "stderr.txt");
+    const std::string said = read_file(log);
+    EXPECT_TRUE(has_line(said, "Else in level SCreen")) << said;
+    EXPECT_FALSE(has_line(said, "Current_Level_Int==================2")) << said;
+    // The level select after level 1 shows levels 1 to 3 open.
+    EXPECT_EQ(said.substr(said.rfind("o to in level no")), "o to in level no 3\n") << said;
+    EXPECT_EQ(saved_pair(), "2,3");
+}
+
+// Ten instances on one folder at once, each playing one to three levels from
+// the first run after waiting in the main menu for a while (so that one
+// holding older progress often finishes after others went further): the
+// store ends at the furthest pair any of them saved.
+TEST_F(StoreRuns, TenInstancesAtOnceEndAtTheFurthestProgress) {
+    const char* replays[] = {"level1.replay", "level2.replay", "level3.replay"};
+    const int rounds = env_count("SELKORA_STORE_ROUNDS", 15);
+    std::mt19937 rng(20261226);
+    int behind = 0;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        fs::remove_all(data_);
+        std::vector<pid_t> pids;
+        std::vector<fs::path> dirs;
+        for (int i = 0; i < 10; ++i) {
+            dirs.push_back(work_ / ("i" + std::to_string(i)));
+            fs::create_directories(dirs.back());
+            // The shorter the play, the longer the wait, so the saves of the three
+            // kinds come mixed and often the last one is of the lowest level.
+            const int kind = (i + round) % 3, waits[] = {55, 25, 0};
+            const fs::path replay = dirs.back() / "play.replay";
+            write_file(replay, "wait " + std::to_string(waits[kind] + std::uniform_int_distribution<int>(0, 20)(rng)) +
+                                   "\n" + replay_script(replays[kind]));
+            std::vector<std::string> args = game_args(replay);
+            args[4] = (dirs.back() / "log.txt").string();
+            pids.push_back(start(dirs.back(), args));
+        }
+        std::string furthest = "0,1";
+        for (size_t i = 0; i < pids.size(); ++i) {
+            EXPECT_EQ(finish(pids[i]).status, 0) << read_file(dirs[i] / "stderr.txt");
+            const std::string p = pair_logged(read_file(dirs[i] / "log.txt"));
+            if (p > furthest) furthest = p;  // one digit each: text order is level order
+        }
+        const std::string got = saved_pair();
+        EXPECT_EQ(got, furthest);
+        behind += got != furthest;
+    }
+    std::printf("[ instances ] %d rounds of ten: %d ended behind the furthest progress\n", rounds, behind);
 }
 
 // ---------------------------------------------------------------- planted files
@@ -245,7 +341,23 @@ void sparse_file(const fs::path& p, off_t size) {
     close(fd);
 }
 
-enum class Plant { Fifo, LinkToZero, Huge, HugePicture };
+// A real PNG of 4096x4096 (within the cap, 64 MiB decoded) that compresses
+// to a few dozen KB, as a damaged install might hold; made once.
+const fs::path& big_real_png() {
+    static const fs::path p = [] {
+        fs::path f = fs::temp_directory_path() / ("selkora-big-" + std::to_string(getpid()) + ".png");
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4096, 4096, 32, SDL_PIXELFORMAT_RGBA32);
+        if (s) {
+            SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 200, 120, 140, 255));
+            IMG_SavePNG(s, f.c_str());
+            SDL_FreeSurface(s);
+        }
+        return f;
+    }();
+    return p;
+}
+
+enum class Plant { Fifo, LinkToZero, Huge, HugePicture, OtherSize };
 
 void plant(const fs::path& p, Plant how) {
     fs::remove(p);
@@ -254,6 +366,7 @@ void plant(const fs::path& p, Plant how) {
     case Plant::LinkToZero: fs::create_symlink("/dev/zero", p); break;
     case Plant::Huge: sparse_file(p, off_t(200) << 20); break;
     case Plant::HugePicture: write_file(p, png_claiming(65535, 65535)); break;
+    case Plant::OtherSize: fs::copy_file(big_real_png(), p); break;
     }
 }
 
@@ -272,6 +385,8 @@ TEST_F(StoreRuns, PlantedFilesAreRefusedAndTheGameGoesOn) {
     const std::vector<Case> cases = {
         {"picture claiming 65535x65535", Case::Assets, "Mainscreen_bg.png", Plant::HugePicture, 0,
          "image: cannot load \"Mainscreen_bg.png\": 65535x65535, beyond 4096x4096"},
+        {"picture of another size than built", Case::Assets, "Mainscreen_bg.png", Plant::OtherSize, 0,
+         "image: cannot load \"Mainscreen_bg.png\": 4096x4096, not the 768x1024 it was built at"},
         {"picture as a FIFO", Case::Assets, "Mainscreen_bg.png", Plant::Fifo, 0, "it is not a regular file"},
         {"picture linked to /dev/zero", Case::Assets, "Mainscreen_bg.png", Plant::LinkToZero, 0,
          "it is not a regular file"},
@@ -310,6 +425,34 @@ TEST_F(StoreRuns, PlantedFilesAreRefusedAndTheGameGoesOn) {
         }
         std::printf("[ planted ] %-30s exit %d, peak %ld KiB\n", c.name, f.status, f.peak_kb);
     }
+}
+
+// Every picture of the install replaced by a real 4096x4096 PNG: each is
+// refused as damaged (stand-ins drawn), and the menus and level 1 still play
+// in a normal play's memory, not gigabytes.
+TEST_F(StoreRuns, AnInstallOfDamagedPicturesPlaysInBoundedMemory) {
+    const fs::path assets = work_ / "assets";
+    link_assets(assets);
+    int replaced = 0;
+    for (auto& e : fs::directory_iterator(assets))
+        if (e.path().extension() == ".png") {
+            fs::remove(e.path());
+            fs::create_symlink(big_real_png(), e.path());
+            ++replaced;
+        }
+    ASSERT_GT(replaced, 100);
+    std::vector<std::string> args = game_args(level1_);
+    args.insert(args.end(), {"--assets", assets.string()});
+    Finished f = play(args);
+    const std::string said = read_file(work_ / "log.txt");
+    EXPECT_EQ(f.status, 0) << read_file(work_ / "stderr.txt");
+    EXPECT_TRUE(has_line(said, "Current_Level_Int==================2")) << "level 1 played";
+    size_t refused = 0;
+    for (size_t at = said.find(", not the "); at != std::string::npos; at = said.find(", not the ", at + 1)) ++refused;
+    EXPECT_GT(refused, 20u) << said;
+    EXPECT_LT(f.peak_kb, kPeakBoundKb);
+    std::printf("[ damaged ] %d pictures of 4096x4096: %zu refused, exit %d, peak %ld KiB\n", replaced, refused,
+                f.status, f.peak_kb);
 }
 
 // Sounds play only where there is a mixer, so these run the mixer in a child

@@ -503,6 +503,176 @@ TEST_F(StoreFile, FailedBackgroundSaveIsCountedAndTriedAgain) {
     EXPECT_EQ(saved(folder + "/selkora.store"), (Keys{{"Get_Level", "3"}}));
 }
 
+// ---------------------------------------------------------------- progress only moves forward
+
+int merges = 0;  // times the game was told of a merge
+
+// Two instances of the game on one folder: a stale one sets its pair and
+// saves after the other one saved its own. Whatever the order, the furthest
+// pair stays whole in the file and reaches both memories; other keys keep
+// the last save.
+TEST_F(StoreFile, FurthestPairIsKeptWholeWhoeverSavesLast) {
+    struct Case {
+        const char* what;
+        int other_l, other_c;  // saved by the other instance meanwhile
+        int mine_l, mine_c;    // set by the stale one, saved last
+        int want_l, want_c;
+        bool background;
+    } cases[] = {
+        {"a lower pair after a higher one", 5, 6, 1, 2, 5, 6, false},
+        {"the same, saved in the background", 5, 6, 1, 2, 5, 6, true},
+        {"a higher pair after a lower one", 1, 2, 4, 5, 4, 5, false},
+        {"an equal level, a higher current one", 3, 5, 3, 4, 3, 5, false},
+        {"a lower level with a higher current one is still lower", 2, 3, 1, 9, 2, 3, true},
+    };
+    const std::vector<std::string> pair = {"Get_Level", "Get_Current_Level"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path_.c_str());
+        {
+            eng::FileStore first(path_);
+            first.set_int("Get_Level", 0);
+            first.set_int("Get_Current_Level", 1);
+            first.set_bool("Tweet", false);
+            ASSERT_TRUE(first.flush());
+        }
+        eng::FileStore stale(path_), other(path_);
+        merges = 0;
+        for (eng::FileStore* s : {&stale, &other}) {
+            s->keep_furthest(pair);
+            s->load();
+        }
+        stale.set_on_merge([] { ++merges; });
+        if (c.background) {
+            ASSERT_TRUE(stale.save_in_background());
+        }
+        other.set_int("Get_Level", c.other_l);
+        other.set_int("Get_Current_Level", c.other_c);
+        other.set_bool("Tweet", false);
+        ASSERT_TRUE(other.flush());
+        stale.set_int("Get_Level", c.mine_l);
+        stale.set_int("Get_Current_Level", c.mine_c);
+        stale.set_bool("Tweet", true);  // not a forward key: the last save wins
+        ASSERT_TRUE(stale.flush());
+        ASSERT_TRUE(stale.drain());
+        EXPECT_EQ(stale.get_int("Get_Level"), c.want_l);
+        EXPECT_EQ(stale.get_int("Get_Current_Level"), c.want_c);
+        EXPECT_GE(merges, 1) << "the game was never told of the merge";
+        ASSERT_TRUE(other.flush());  // the other one, behind or not, saves again
+        Keys want = {{"Get_Current_Level", std::to_string(c.want_c)},
+                     {"Get_Level", std::to_string(c.want_l)},
+                     {"Tweet", "true"}};
+        EXPECT_EQ(saved(path_), want);
+        EXPECT_EQ(other.dump(), want);
+    }
+}
+
+TEST_F(StoreFile, CatchUpTakesOnlyFurtherProgressWithoutSaving) {
+    const std::vector<std::string> pair = {"Get_Level", "Get_Current_Level"};
+    eng::FileStore s(path_), other(path_);
+    merges = 0;
+    s.keep_furthest(pair);
+    s.set_on_merge([] { ++merges; });
+    s.load();
+    s.set_int("Get_Level", 2);
+    s.set_int("Get_Current_Level", 3);
+    ASSERT_TRUE(s.flush());
+    merges = 0;
+    other.load();
+    const struct {
+        int l, c;
+        bool taken;
+    } steps[] = {{1, 2, false}, {2, 3, false}, {4, 5, true}};
+    for (auto& step : steps) {
+        other.set_int("Get_Level", step.l);
+        other.set_int("Get_Current_Level", step.c);
+        other.set_bool("Tweet", true);
+        ASSERT_TRUE(other.flush());
+        const std::string file = read_file(path_);
+        EXPECT_EQ(s.catch_up(), step.taken) << step.l;
+        EXPECT_EQ(read_file(path_), file) << "catching up wrote the file";
+    }
+    EXPECT_EQ(s.get_int("Get_Level"), 4);
+    EXPECT_EQ(s.get_int("Get_Current_Level"), 5);
+    EXPECT_FALSE(s.get_bool("Tweet")) << "only the forward keys are taken";
+    EXPECT_EQ(merges, 1);
+    eng::FileStore plain(path_);
+    plain.load();
+    EXPECT_FALSE(plain.catch_up()) << "a store without forward keys has nothing to catch up";
+}
+
+// In the background a save's outcome reaches memory later: progress caught
+// up from another instance meanwhile is not taken back by it.
+TEST_F(StoreFile, CaughtUpProgressOutlivesASaveThatWasOnItsWay) {
+    eng::FileStore s(path_);
+    s.keep_furthest({"Get_Level", "Get_Current_Level"});
+    s.load();
+    ASSERT_TRUE(s.save_in_background());
+    s.set_int("Get_Level", 1);
+    s.set_int("Get_Current_Level", 2);
+    ASSERT_TRUE(s.flush());
+    for (int i = 0; i < 2000 && read_file(path_).find("Get_Level\ti\t1\n") == std::string::npos; ++i) usleep(1000);
+    // Another instance saves further; this one catches up before it hears how its own save went.
+    write_file(path_, with_end("Get_Current_Level\ti\t6\nGet_Level\ti\t5\n", 2));
+    EXPECT_TRUE(s.catch_up());
+    ASSERT_TRUE(s.drain());
+    EXPECT_EQ(s.get_int("Get_Level"), 5);
+    EXPECT_EQ(s.get_int("Get_Current_Level"), 6);
+}
+
+// A file that went back under a running game (wiped, or put back from an old
+// copy) gets memory's progress again at the next save.
+TEST_F(StoreFile, FileThatWentBackGetsMemorysProgressAgain) {
+    eng::FileStore s(path_);
+    s.keep_furthest({"Get_Level", "Get_Current_Level"});
+    s.load();
+    s.set_int("Get_Level", 3);
+    s.set_int("Get_Current_Level", 4);
+    ASSERT_TRUE(s.flush());
+    write_file(path_, with_end("Get_Current_Level\ti\t1\nGet_Level\ti\t0\nTweet\tb\t1\n", 3));
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(saved(path_), (Keys{{"Get_Current_Level", "4"}, {"Get_Level", "3"}, {"Tweet", "true"}}));
+}
+
+// The browser build: a push to the browser's copy can fail after the folder
+// was written. The keys merged stay waiting until a push succeeds, so a later
+// pull of the browser's older copy merges them again.
+TEST_F(StoreFile, KeysWaitForAPushThatSucceeds) {
+    eng::FileStore s(path_);
+    s.load();
+    s.keep_for_resync();
+    s.set_int("Get_Level", 0);
+    ASSERT_TRUE(s.flush());
+    EXPECT_EQ(s.resync(), 2) << "a key of its own to push";
+    s.pushed();
+    const std::string browsers = read_file(path_);  // what the browser holds now
+    EXPECT_EQ(s.resync(), 1) << "nothing left of its own";
+    s.set_int("Get_Level", 1);
+    s.set_bool("Tweet", true);
+    ASSERT_TRUE(s.flush());
+    ASSERT_EQ(s.resync(), 2);
+    // The push failed: the next pull brings the browser's older copy back.
+    write_file(path_, browsers);
+    EXPECT_EQ(s.resync(), 2);
+    EXPECT_EQ(saved(path_), (Keys{{"Get_Level", "1"}, {"Tweet", "true"}}));
+    EXPECT_EQ(s.get_int("Get_Level"), 1) << "memory went back with the pull";
+    s.pushed();
+    // Pushed: another tab's later save of those keys wins now.
+    write_file(path_, browsers);
+    EXPECT_EQ(s.resync(), 1);
+    EXPECT_EQ(s.get_int("Get_Level"), 0);
+    // A key set again between a resync and its push waits for the next push.
+    s.set_int("Get_Level", 2);
+    ASSERT_TRUE(s.flush());
+    ASSERT_EQ(s.resync(), 2);
+    s.set_int("Get_Level", 3);
+    ASSERT_TRUE(s.flush());
+    s.pushed();
+    write_file(path_, browsers);
+    EXPECT_EQ(s.resync(), 2);
+    EXPECT_EQ(s.get_int("Get_Level"), 3);
+}
+
 // What generation g writes: every value derives from g, and the number of keys
 // changes with it, so a file mixing two generations or cut short shows.
 void fill(eng::Store& s, int g) {

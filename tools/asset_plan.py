@@ -139,7 +139,8 @@ def plan(args):
 
 
 def join(args):
-    lines = ["# name\tgroup\tfull width\tfull height\tleft\ttop (pixels of the trimmed picture inside the full one)\n"]
+    lines = ["# name\tgroup\tfull width\tfull height\tleft\ttop (pixels of the trimmed picture inside the full one)"
+             "\twidth\theight (of the trimmed picture)\n"]
     with open(args.list, encoding="utf-8") as f:
         parts = [p for p in f.read().split("\n") if p]
     for p in sorted(parts):

@@ -332,6 +332,7 @@ FileStore::Copy FileStore::take_copy(const std::set<std::string>& keys) const {
     c.keys = keys;
     c.taken_at = sets_;
     c.loaded = loaded_;
+    c.furthest = furthest_keys_;
     return c;
 }
 
@@ -404,10 +405,15 @@ void FileStore::take_outcome(Outcome& o) {
         failed_ += c.flushes;
         return;  // changed_ kept: the next flush tries again
     }
-    // The file as written, but for keys the game set since the copy.
+    // The file as written, but for keys the game set since the copy; the
+    // progress is the further of the file's and memory's (memory may have
+    // caught up with another instance while this save was on its way).
+    const Values file = c.furthest.empty() ? Values{} : o.merged;
     for (auto& [k, v] : values_)
         if (set_since(k)) o.merged[k] = v;
+    set_furthest(c.furthest, file, values_, o.merged);
     values_ = std::move(o.merged);
+    merged();
     if (o.saved == Saved::Unsynced) {
         failed_ += c.flushes;
         return;
@@ -420,7 +426,7 @@ void FileStore::take_outcome(Outcome& o) {
     if (after_flush_) after_flush_();
 }
 
-bool FileStore::resync() {
+int FileStore::resync() {
     drain();
     std::set<std::string> keys = unsynced_;
     keys.insert(changed_.begin(), changed_.end());
@@ -428,13 +434,39 @@ bool FileStore::resync() {
     o.copy = take_copy(keys);
     o.saved = write(o.copy, o.merged);
     if (o.saved != Saved::Yes) {
-        if (o.saved == Saved::Unsynced) values_ = std::move(o.merged);
+        if (o.saved == Saved::Unsynced) {
+            values_ = std::move(o.merged);
+            merged();
+        }
         ++failed_;
-        return false;
+        return 0;
     }
     values_ = std::move(o.merged);
-    unsynced_.clear();
+    const bool own = !keys.empty();
+    // In the folder now, but only in the browser's copy once pushed().
+    unsynced_ = std::move(keys);
     changed_.clear();
+    resynced_at_ = sets_;
+    merged();
+    return own ? 2 : 1;
+}
+
+void FileStore::pushed() {
+    for (auto it = unsynced_.begin(); it != unsynced_.end();) {
+        auto at = set_at_.find(*it);
+        // One set again since the resync is pushed by a later one.
+        const bool newer = at != set_at_.end() && at->second > resynced_at_;
+        it = newer ? std::next(it) : unsynced_.erase(it);
+    }
+}
+
+bool FileStore::catch_up() {
+    if (furthest_keys_.empty() || !loaded_) return false;
+    // Unlocked: the file is only ever replaced whole, and only further keys are taken.
+    Values disk;
+    std::string why;
+    if (read_disk(disk, why) != Disk::Read || !take_furthest(furthest_keys_, disk, values_)) return false;
+    merged();
     return true;
 }
 
@@ -452,13 +484,20 @@ FileStore::Saved FileStore::write(const Copy& copy, std::map<std::string, Value>
     merged.clear();
     if (copy.loaded) {
         std::string why;
-        switch (read_disk(merged, why)) {
-        case Disk::Read:
+        Values on_disk;
+        switch (read_disk(on_disk, why)) {
+        case Disk::Read: {
+            merged = on_disk;
             for (auto& k : keys) {
                 auto it = values.find(k);
                 if (it != values.end()) merged[k] = it->second;
             }
+            // The further progress of the two, whole: a copy that played on
+            // from older progress never takes the other's away, and a file
+            // that went back (wiped meanwhile) gets memory's again.
+            set_furthest(copy.furthest, on_disk, values, merged);
             break;
+        }
         case Disk::Missing:
             // Gone since load (deleted by hand, or never there): what memory holds is the best copy.
             merged = values;

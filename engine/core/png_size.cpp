@@ -27,6 +27,13 @@ bool picture_size_allowed(uint32_t w, uint32_t h, uint32_t side, std::string& er
     return false;
 }
 
+bool picture_size_as_built(uint32_t w, uint32_t h, uint32_t want_w, uint32_t want_h, std::string& error) {
+    if (want_w == 0 || (w == want_w && h == want_h)) return true;
+    error = std::to_string(w) + "x" + std::to_string(h) + ", not the " + std::to_string(want_w) + "x" +
+            std::to_string(want_h) + " it was built at";
+    return false;
+}
+
 bool read_png_size(const std::string& path, int& w, int& h, std::string& error) {
     std::string head;
     FileRead r = read_file_head(path, kMaxPictureBytes, 24, head);
@@ -43,7 +50,7 @@ bool read_png_size(const std::string& path, int& w, int& h, std::string& error) 
     return true;
 }
 
-bool read_png_file(const std::string& path, Image& out, std::string& error) {
+bool read_png_file(const std::string& path, Image& out, std::string& error, uint32_t want_w, uint32_t want_h) {
     std::string bytes;
     FileRead got = read_whole_file(path, kMaxPictureBytes, bytes);
     if (!got.ok()) {
@@ -53,7 +60,8 @@ bool read_png_file(const std::string& path, Image& out, std::string& error) {
     const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
     uint32_t w = 0, h = 0;
     return png_header_size(data, bytes.size(), w, h, error) &&
-           picture_size_allowed(w, h, kMaxPictureSide, error) && decode_png_rgba(data, bytes.size(), out, error);
+           picture_size_allowed(w, h, kMaxPictureSide, error) && picture_size_as_built(w, h, want_w, want_h, error) &&
+           decode_png_rgba(data, bytes.size(), out, error);
 }
 
 bool read_png_size(const std::string& path, int& w, int& h) {

@@ -27,6 +27,12 @@ bool picture_size_allowed(uint32_t w, uint32_t h, uint32_t side, std::string& er
 // A picture file decoded to straight-alpha RGBA: read whole through the file
 // service, its header's size allowed before anything is decoded (a few bytes
 // can claim gigabytes), then decoded by the platform.
-bool read_png_file(const std::string& path, Image& out, std::string& error);
+// A picture whose size was recorded when it was built (want_w x want_h, 0
+// when not recorded) is refused unless its header says that size: a damaged
+// install could otherwise cost every picture up to the 4096x4096 cap.
+bool read_png_file(const std::string& path, Image& out, std::string& error, uint32_t want_w = 0,
+                   uint32_t want_h = 0);
+// Whether a header's w x h is the recorded size; else `error` says why.
+bool picture_size_as_built(uint32_t w, uint32_t h, uint32_t want_w, uint32_t want_h, std::string& error);
 
 }  // namespace eng

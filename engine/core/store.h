@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace eng {
 
@@ -28,11 +29,34 @@ public:
     virtual bool drain() { return true; }
     int flush_count() const { return flushes_; }
 
+    // Int keys that together only move forward (the saved progress): read in
+    // this order and compared in turn, the furthest of two copies is kept
+    // whole wherever they meet, whoever saved last. Other keys: the last save wins.
+    void keep_furthest(std::vector<std::string> keys) { furthest_keys_ = std::move(keys); }
+    // Runs on the game's thread each time memory takes values from the saved
+    // copy (a merge with what another instance saved), so the game can update
+    // what it mirrors of them.
+    void set_on_merge(void (*hook)()) { on_merge_ = hook; }
+    // Takes the forward-only keys of the saved copy as it is now when they lie
+    // further than memory's, without saving; true when memory changed.
+    virtual bool catch_up() { return false; }
+
 protected:
     struct Value {
         bool is_bool = false;
         int i = 0;
     };
+    using Values = std::map<std::string, Value>;
+    // When `from` lies further than `into` by `keys`, `into` takes from's keys
+    // whole (never one of a pair alone); true then.
+    static bool take_furthest(const std::vector<std::string>& keys, const Values& from, Values& into);
+    // `into`'s `keys` become those of the further of `a` and `b`, whole.
+    static void set_furthest(const std::vector<std::string>& keys, const Values& a, const Values& b, Values& into);
+    void merged() const {
+        if (on_merge_) on_merge_();
+    }
+    std::vector<std::string> furthest_keys_;
+    void (*on_merge_)() = nullptr;
     std::map<std::string, Value> values_;
     // Keys set since the last flush that saved them.
     std::set<std::string> changed_;
@@ -61,6 +85,10 @@ private:
 // (no permission, an I/O error, not a regular file, too large, a symbolic
 // link) is left exactly as it is: the store runs from memory and saves fail
 // until the file reads again. A failed save keeps its changes for the next flush.
+//
+// Keys given to keep_furthest() never move back: a save keeps the further of
+// the file's and memory's (a file gone back, e.g. wiped meanwhile, gets
+// memory's again), and memory takes the file's when it lies further.
 //
 // By default flush() writes the file before it returns. After
 // save_in_background() a thread of the store's own does the writing: flush()
@@ -95,8 +123,15 @@ public:
     // For the web build, where another tab saves into the browser's copy: from
     // now on, keys saved are also remembered until resync(), which merges them
     // once more into the file as it is then (freshly pulled from the browser).
+    // The keys stay remembered until pushed() says the browser's copy holds
+    // them: a failed push loses nothing, and the next resync merges them again.
     void keep_for_resync() { keep_for_resync_ = true; }
-    bool resync();
+    // 0 when the file could not be written; 1 when this instance had nothing
+    // of its own to merge, 2 when it had.
+    int resync();
+    // The folder as the last resync() wrote it is in the browser's copy.
+    void pushed();
+    bool catch_up() override;
 
 private:
     enum class Disk { Read, Missing, Broken, Unreadable };
@@ -108,6 +143,7 @@ private:
         unsigned long taken_at = 0;  // sets_ then
         bool loaded = false;
         int flushes = 1;  // flushes this save stands for
+        std::vector<std::string> furthest;  // keep_furthest()'s keys then
     };
     struct Outcome {
         Copy copy;
@@ -128,6 +164,7 @@ private:
     std::function<void()> after_flush_;
     bool loaded_ = false, keep_for_resync_ = false;
     std::set<std::string> unsynced_;
+    unsigned long resynced_at_ = 0;  // sets_ at the last resync()
     int failed_ = 0;
     bool last_saved_ = true;
 

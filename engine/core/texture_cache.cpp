@@ -56,11 +56,16 @@ void TextureCache::read_trims() {
         std::stringstream ss(line);
         for (std::string c; std::getline(ss, c, '\t');) cols.push_back(c);
         Trim t;
-        int w = 0, h = 0, left = -1, top = -1;
-        if (cols.size() != 6 || std::sscanf(cols[2].c_str(), "%d", &w) != 1 ||
+        int w = 0, h = 0, left = -1, top = -1, cut_w = 0, cut_h = 0;
+        // The stored picture's own size came later: a table without it is still read.
+        const bool sized = cols.size() == 8;
+        if ((cols.size() != 6 && !sized) || std::sscanf(cols[2].c_str(), "%d", &w) != 1 ||
             std::sscanf(cols[3].c_str(), "%d", &h) != 1 || std::sscanf(cols[4].c_str(), "%d", &left) != 1 ||
             std::sscanf(cols[5].c_str(), "%d", &top) != 1 || w <= 0 || h <= 0 || left < 0 || top < 0 ||
-            left >= w || top >= h) {
+            left >= w || top >= h ||
+            (sized && (std::sscanf(cols[6].c_str(), "%d", &cut_w) != 1 ||
+                       std::sscanf(cols[7].c_str(), "%d", &cut_h) != 1 || cut_w <= 0 || cut_h <= 0 ||
+                       left + cut_w > w || top + cut_h > h))) {
             // A picture without its row is drawn at its own size: wrong, but visibly so.
             log("image: trim.tsv:%d is malformed", line_no);
             continue;
@@ -69,6 +74,8 @@ void TextureCache::read_trims() {
         t.full = {float(w), float(h)};
         t.left = float(left);
         t.top = float(top);
+        t.width = cut_w;
+        t.height = cut_h;
         trims_[cols[0]] = std::move(t);
     }
 }
@@ -120,9 +127,18 @@ const Picture& TextureCache::finish(const std::string& name, Picture p) {
     return cache_.insert_or_assign(name, std::move(p)).first->second;
 }
 
+bool TextureCache::size_as_built(const std::string& name, std::string& error) const {
+    const Trim* t = trim_of(name);
+    if (!t || t->width == 0) return true;
+    int w = 0, h = 0;
+    // A header that cannot be read fails the load that follows, with its own reason.
+    if (!read_png_size(path_of(name), w, h)) return true;
+    return picture_size_as_built(uint32_t(w), uint32_t(h), uint32_t(t->width), uint32_t(t->height), error);
+}
+
 void TextureCache::decode(Job& j, const std::string& path) {
     Image decoded;
-    j.ok = read_png_file(path, decoded, j.error);
+    j.ok = read_png_file(path, decoded, j.error, uint32_t(j.want_w), uint32_t(j.want_h));
     if (j.ok) j.image = prepare_image(std::move(decoded), j.wants);
 }
 
@@ -189,7 +205,7 @@ const Picture& TextureCache::get(const std::string& name) {
     Picture p;
     std::string err;
     ++loads_;
-    p.texture = renderer_->load_texture(path_of(name), err);
+    if (size_as_built(name, err)) p.texture = renderer_->load_texture(path_of(name), err);
     if (p.texture) place(p, name);
     else log("image: cannot load \"%s\": %s", name.c_str(), err.c_str());
     return finish(name, std::move(p));
@@ -234,6 +250,10 @@ bool TextureCache::enqueue(const std::string& name) {
     j->name = name;
     j->generation = generation_;
     j->wants = renderer_ ? renderer_->pixel_wants() : expected_wants_;
+    if (const Trim* t = trim_of(name)) {
+        j->want_w = t->width;
+        j->want_h = t->height;
+    }
     queue_.push_back(j);
     if (workers_.empty()) start_workers();
     return true;

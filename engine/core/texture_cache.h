@@ -2,7 +2,9 @@
 // Pictures by file name. A picture is a rectangle of a texture placed inside
 // the full content size of the image: the asset build cuts transparent
 // borders off and lists, in "trim.tsv" beside the pictures, where each cut
-// picture sits in its full size. Boxes, anchors and touches use the full size.
+// picture sits in its full size and its own size (a file of any other size is
+// refused as damaged, before it is decoded). Boxes, anchors and touches use
+// the full size.
 //
 // Decoding a PNG is most of what a scene switch costs, so pictures can be
 // decoded ahead on worker threads (prefetch), which also turn the pixels into
@@ -38,6 +40,7 @@ struct Trim {
     std::string group;  // the manifest the picture is listed in
     Size full;
     float left = 0, top = 0;  // pixels from the full picture's top-left corner
+    int width = 0, height = 0;  // the stored (cut) picture's size; 0 in a table without it
 };
 
 class TextureCache {
@@ -99,6 +102,7 @@ private:
         bool done = false;
         bool ok = false;
         PixelWants wants;  // the renderer's, read when the job was made
+        int want_w = 0, want_h = 0;  // the picture's size as built, 0 when not known
         PreparedImage image;
         std::string error;
     };
@@ -112,6 +116,9 @@ private:
     // Under mutex_: queues a picture that is neither made nor queued; true if it was.
     bool enqueue(const std::string& name);
     void place(Picture& p, const std::string& name) const;
+    // Whether the picture's file header says the size it was built at (any
+    // when not recorded); else `error` says why.
+    bool size_as_built(const std::string& name, std::string& error) const;
 
     std::string root_;
     Renderer* renderer_ = nullptr;

@@ -1,6 +1,7 @@
 // The runner's web side (see web_runner.h). The page's script (tools/web/pre.js)
-// mounts the store's folder on IndexedDB and loads it before main runs, and
-// provides Module.selkoraSyncStore, which copies the folder back.
+// mounts the store's folder on IndexedDB and loads it before main runs;
+// tools/web/store_sync.js provides Module.selkoraSyncStore, which merges the
+// folder with the browser's copy and copies it back.
 #ifdef __EMSCRIPTEN__
 #include "engine/platform/web_runner.h"
 
@@ -60,11 +61,17 @@ void note_frame_drawn() {
 }
 
 // Called by tools/web/store_sync.js, holding the tabs' lock, once the
-// browser's copy of the folder has been pulled: merges this tab's saved keys
-// into it again. 1 when the file was written.
+// browser's copy of the folder has been pulled: merges what this tab has not
+// pushed yet into it again. 0 when the file could not be written, 1 when
+// this tab had nothing of its own to merge, 2 when it had.
 extern "C" EMSCRIPTEN_KEEPALIVE int selkora_store_resync() {
     auto* store = dynamic_cast<FileStore*>(&Director::get().store());
-    return store && store->resync() ? 1 : 0;
+    return store ? store->resync() : 0;
+}
+
+// Called by tools/web/store_sync.js once the folder the last resync wrote is in IndexedDB.
+extern "C" EMSCRIPTEN_KEEPALIVE void selkora_store_pushed() {
+    if (auto* store = dynamic_cast<FileStore*>(&Director::get().store())) store->pushed();
 }
 
 void run_in_browser(Director& director, std::function<bool()> pass, std::function<void()> pump_events) {

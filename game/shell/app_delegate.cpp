@@ -24,6 +24,14 @@ bool AppDelegate::did_finish_launching() {
     if (!director.view()) director.create_view("My Game");
 
     eng::Store& store = director.store();
+    // Another window or tab of the game may save further progress while this
+    // one waits: progress never goes back, and the globals follow each merge.
+    store.keep_furthest({"Get_Level", "Get_Current_Level"});
+    store.set_on_merge([] {
+        eng::Store& s = eng::Director::get().store();
+        Level = s.get_int("Get_Level");
+        Current_Level_Int = s.get_int("Get_Current_Level");
+    });
     if (!store.get_bool("isRunMoreThanOnce")) {
         store.set_bool("isRunMoreThanOnce", true);
         store.set_int("Get_Level", Default_Level);

@@ -4,6 +4,7 @@
 #include "engine/core/log.h"
 #include "game/shell/globals.h"
 #include "game/shell/navigation.h"
+#include "game/shell/web_host.h"
 
 namespace selkora {
 
@@ -20,6 +21,9 @@ const char* replay_message(int n) {
 
 void level_complete(int n) {
     eng::Store& store = eng::Director::get().store();
+    // Another copy of the game may have gone further meanwhile: the test below
+    // and the level select then see its progress, and this copy saves none of its own.
+    store.catch_up();
     if (Current_Level_Int == n) {
         // Both values go into the first flush together, so a kill between the two
         // flushes can't leave a torn pair (n, n) that would block the next level.
@@ -34,6 +38,7 @@ void level_complete(int n) {
         store.flush();
         Current_Level_Int = store.get_int("Get_Current_Level");
         eng::log("Current_Level_Int==================%d", Current_Level_Int);
+        ask_to_keep_saved_progress();
     } else {
         eng::log("%s", replay_message(n));
     }

@@ -32,6 +32,14 @@ void WebHost::TwitterTweet(const std::string& message, const std::string& title)
     ask_grown_up_(share_url(message), title);
 }
 
+void ask_to_keep_saved_progress() {
+#ifdef __EMSCRIPTEN__
+    EM_ASM({
+        if (Module.selkoraKeepStore) Module.selkoraKeepStore();
+    });
+#endif
+}
+
 std::string share_url(const std::string& message) {
     static const char hex[] = "0123456789ABCDEF";
     std::string url = "https://twitter.com/intent/tweet?text=";

@@ -23,6 +23,10 @@ private:
     Gate ask_grown_up_;
 };
 
+// Progress was saved: a browser may evict a site's storage unless asked to
+// keep it, so the page asks (tools/web/store_sync.js). Nothing elsewhere.
+void ask_to_keep_saved_progress();
+
 // The share page that posts `message`: a web intent with the text percent-encoded.
 std::string share_url(const std::string& message);
 

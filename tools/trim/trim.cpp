@@ -5,8 +5,9 @@
 // OUT.png keeps every pixel with any alpha plus one transparent pixel around
 // them (where the picture has room), so filtered edges look as before; a
 // small picture, or one that would keep most of its pixels, stays whole. ROW.tsv
-// gets one line: NAME, GROUP, the full width and height, and the left and top
-// of OUT.png inside the full picture. A picture with nothing visible becomes
+// gets one line: NAME, GROUP, the full width and height, the left and top
+// of OUT.png inside the full picture, and OUT.png's own width and height (the
+// game refuses a picture file of any other size). A picture with nothing visible becomes
 // a single transparent pixel. Without a GPU, every transparent pixel drawn is
 // time lost, and most of the game's layers are full-screen with a small patch.
 #include <SDL.h>
@@ -90,7 +91,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "selkora_trim: cannot write %s\n", argv[3]);
         return 1;
     }
-    std::fprintf(f, "%s\t%s\t%d\t%d\t%d\t%d\n", argv[4], argv[5], s->w, s->h, b.x0, b.y0);
+    std::fprintf(f, "%s\t%s\t%d\t%d\t%d\t%d\t%d\t%d\n", argv[4], argv[5], s->w, s->h, b.x0, b.y0, out->w, out->h);
     const bool ok = std::fclose(f) == 0;
     SDL_FreeSurface(out);
     SDL_FreeSurface(s);

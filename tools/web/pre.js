@@ -5,9 +5,23 @@
 // The assets are packed into selkora.data at /assets; the store lives in /selkora.
 if (!Module['arguments']) Module['arguments'] = ['--data-dir', '/selkora', '--assets', '/assets'];
 
+// Some private modes and embedded views give a page no IndexedDB (reading it
+// may even throw): the game then plays from the page's memory alone.
+Module['selkoraNoStore'] = (function () {
+  try {
+    return !window.indexedDB;
+  } catch (e) {
+    return true;
+  }
+})();
+
 Module['preRun'] = [].concat(Module['preRun'] || []);
 Module['preRun'].push(function () {
   FS.mkdir('/selkora');
+  if (Module['selkoraNoStore']) {
+    console.log('selkora: this browser gives the page no IndexedDB: playing on, but progress will not be kept once the page closes');
+    return;
+  }
   FS.mount(IDBFS, {}, '/selkora');
   // main waits until what was saved before is back in the folder.
   addRunDependency('selkora-store');
@@ -16,20 +30,3 @@ Module['preRun'].push(function () {
     removeRunDependency('selkora-store');
   });
 });
-
-// Copies the folder to IndexedDB; the game calls it after each flush. One copy
-// runs at a time: a request made meanwhile runs once it is done.
-(function () {
-  var running = false, again = false;
-  Module['selkoraStoreSyncs'] = 0;  // finished copies, for the browser test
-  Module['selkoraSyncStore'] = function () {
-    if (running) { again = true; return; }
-    running = true;
-    FS.syncfs(false, function (err) {
-      running = false;
-      if (err) console.warn('selkora: cannot save the store to IndexedDB:', err);
-      else Module['selkoraStoreSyncs']++;
-      if (again) { again = false; Module['selkoraSyncStore'](); }
-    });
-  };
-})();
