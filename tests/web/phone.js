@@ -17,10 +17,17 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
   '.data': 'application/octet-stream', '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
 
 // Serves server.dir, which a test may point at another build; every answer
-// is counted by file name in server.hits.
+// is counted by file name in server.hits. With server.offline set the
+// network is gone: every connection is dropped unanswered, and what was asked
+// for is listed in server.refused.
 function serve(dir) {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (server.offline) {
+      server.refused.push(name);
+      req.socket.destroy();
+      return;
+    }
     const file = path.join(server.dir, name === '/' ? 'index.html' : name);
     if (!file.startsWith(server.dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404).end();
@@ -33,6 +40,8 @@ function serve(dir) {
   });
   server.dir = dir;
   server.hits = {};
+  server.offline = false;
+  server.refused = [];
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
     server.url = `http://127.0.0.1:${server.address().port}/`;
     resolve(server);
