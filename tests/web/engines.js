@@ -21,6 +21,15 @@ const which = (name) => {
 };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// WebKitGTK's MiniBrowser lives in the library folder of the machine's architecture.
+function miniBrowser() {
+  for (const dir of fs.existsSync('/usr/lib') ? fs.readdirSync('/usr/lib') : []) {
+    const file = path.join('/usr/lib', dir, 'webkit2gtk-4.1', 'MiniBrowser');
+    if (fs.existsSync(file)) return file;
+  }
+  return '';
+}
+
 // ---- Virtual displays -------------------------------------------------------
 // An Xvfb of the given size; with a window manager the one window fills it.
 async function startDisplay(width, height, withWindowManager) {
@@ -239,7 +248,7 @@ class WebKitSession extends Session {
         try {
           session = await s.send('POST', '/session', { capabilities: { alwaysMatch: {
             browserName: 'MiniBrowser', 'webkitgtk:browserOptions': {
-              binary: '/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser', args: ['--automation'] } } } });
+              binary: miniBrowser(), args: ['--automation'] } } } });
           break;
         } catch (e) {
           if (i >= 50 || !/fetch failed|ECONNREFUSED/.test(String(e.cause || e))) throw e;
@@ -306,6 +315,7 @@ function missing(name) {
   const need = { chromium: ['chromium'], firefox: ['firefox-esr', 'Xvfb'],
     webkit: ['WebKitWebDriver', 'Xvfb', 'matchbox-window-manager'] }[name];
   const absent = need.filter((n) => !which(n));
+  if (name === 'webkit' && !miniBrowser()) absent.push('MiniBrowser');
   return absent.length ? `not installed: ${absent.join(', ')} (tools/install-web-deps)` : '';
 }
 
