@@ -21,6 +21,18 @@ const which = (name) => {
 };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// A port nothing listens on now, for a driver that must be told one.
+function freePort() {
+  const probe = require('node:net').createServer();
+  return new Promise((resolve, reject) => {
+    probe.once('error', reject);
+    probe.listen(0, '127.0.0.1', () => {
+      const { port } = probe.address();
+      probe.close(() => resolve(port));
+    });
+  });
+}
+
 // WebKitGTK's MiniBrowser lives in the library folder of the machine's architecture.
 function miniBrowser() {
   for (const dir of fs.existsSync('/usr/lib') ? fs.readdirSync('/usr/lib') : []) {
@@ -237,7 +249,7 @@ class WebKitSession extends Session {
 
   static async start(viewport, toolbar) {
     const screen = await startDisplay(viewport.width, viewport.height + toolbar, true);
-    const port = 4400 + Math.floor(Math.random() * 1000);
+    const port = await freePort();
     const driver = spawn('WebKitWebDriver', [`--port=${port}`], { stdio: 'ignore',
       env: { ...process.env, DISPLAY: screen.display } });
     const s = new WebKitSession();

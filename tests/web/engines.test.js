@@ -9,11 +9,10 @@
 const { describe, test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 
-const { root, site, serve } = require('./phone.js');
+const { root, site, serve, copySite } = require('./phone.js');
 const { parseReplay, Player, framesDue, FRAME_TIMEOUT_MS, readSavedStore, savedInt } = require('./replay_player.js');
 const { ENGINES, missing, decodePng } = require('./engines.js');
 
@@ -46,10 +45,10 @@ const PAGE_SCRIPT = `'use strict';
 `;
 
 // A copy of the built site that loads PAGE_SCRIPT first, with a page to leave
-// to, and its service worker stamped for it (the offline copy checks every file).
+// to, and its service worker stamped for it (the offline copy checks every
+// file); without the precompressed copies, which this server does not send.
 function testSite() {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'selkora-engines-'));
-  for (const f of fs.readdirSync(site)) fs.copyFileSync(path.join(site, f), path.join(dir, f));
+  const dir = copySite('engines');
   const index = path.join(dir, 'index.html');
   const html = fs.readFileSync(index, 'utf8');
   assert.ok(html.includes('</head>'), 'index.html has a head');

@@ -85,12 +85,21 @@ async function waitOffline(page) {
   }, null, { timeout: 60000, polling: 100 });
 }
 
+// The built site copied into a new folder named after `name`, without the
+// precompressed copies (FILE.gz, FILE.br): a copy that changes a file would
+// leave them stale, and the tests' server does not send them.
+function copySite(name, from = site) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `selkora-${name}-`));
+  for (const f of fs.readdirSync(from)) if (!/\.(gz|br)$/.test(f)) fs.copyFileSync(path.join(from, f), path.join(dir, f));
+  return dir;
+}
+
 function shoot(page, name) {
   fs.mkdirSync(shots, { recursive: true });
   return page.screenshot({ path: path.join(shots, name) });
 }
 
-module.exports = { root, site, PHONE, serve, launch, launchProfile, record, waitFirstFrame, waitOffline, shoot };
+module.exports = { root, site, PHONE, serve, copySite, launch, launchProfile, record, waitFirstFrame, waitOffline, shoot };
 
 // Design point (768 x 1024, origin bottom left) to page point, through the letterbox in the canvas box.
 function designToPage(box, x, y) {

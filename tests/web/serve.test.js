@@ -12,7 +12,7 @@ const os = require('node:os');
 const path = require('node:path');
 const zlib = require('node:zlib');
 const { spawn } = require('node:child_process');
-const { root, site, PHONE, launch, waitFirstFrame, waitOffline } = require('./phone');
+const { root, site, PHONE, copySite, launch, waitFirstFrame, waitOffline } = require('./phone');
 
 // tools/web/serve on a free port for `dir`; resolves once it answers.
 function startServe(dir) {
@@ -129,8 +129,7 @@ test('a copy older than its file is never sent', async () => {
 
 test('a first visit costs far less on the wire, and the offline copy still checks out', async () => {
   // The same build without its copies, as the site was served before.
-  const plainDir = fs.mkdtempSync(path.join(os.tmpdir(), 'selkora-plain-'));
-  for (const f of fs.readdirSync(site)) if (!/\.(gz|br)$/.test(f)) fs.copyFileSync(path.join(site, f), path.join(plainDir, f));
+  const plainDir = copySite('plain');
   const plain = await startServe(plainDir);
   const browser = await launch();
   const visit = async (port) => {
