@@ -150,6 +150,11 @@ class ChromiumSession extends Session {
     const s = new ChromiumSession();
     Object.assign(s, { engine: 'Chromium', browser, context, page, cdp: await context.newCDPSession(page),
       version: browser.version() });
+    // Chromium tells why a page was not kept in the back/forward cache.
+    await s.cdp.send('Page.enable');
+    s.cdp.on('Page.backForwardCacheNotUsed', (e) => {
+      s.notCachedBecause = e.notRestoredExplanations.map((x) => x.reason).join(', ');
+    });
     return s;
   }
 
@@ -212,7 +217,12 @@ class FirefoxSession extends Session {
 
   goto(url) { return this.page.goto(url); }
   reload() { return this.page.reload(); }
-  back() { return this.page.goBack(); }
+  // A page restored from the back/forward cache sends no load event, which
+  // puppeteer's goBack waits for; the caller waits for the page itself.
+  async back() {
+    const going = this.page.goBack().catch(() => null);
+    await Promise.race([going, sleep(3000)]);
+  }
   setViewport(viewport) { return this.page.setViewport({ ...viewport, deviceScaleFactor: 2, hasTouch: true, isMobile: true }); }
   screenshot(file) { return this.page.screenshot({ path: file }); }
 

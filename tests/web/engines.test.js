@@ -168,7 +168,8 @@ for (const name of wanted) {
     before(async () => {
       assert.ok(fs.existsSync(path.join(site, 'sw.js')), `no web build in ${site} (run tools/web/build)`);
       dir = testSite();
-      server = await serve(dir);
+      // As tools/web/serve answers: a page served "no-store" is never kept in the back/forward cache.
+      server = await serve(dir, 'no-cache');
       s = await Engine.open(PORTRAIT);
     });
     after(async () => {
@@ -273,15 +274,20 @@ for (const name of wanted) {
 
     step('comes back from the back/forward cache running', async (t) => {
       const before = await frames(s);
+      const sounding = await s.evaluate("() => selkoraApp.audioContexts.length > 0 && selkoraApp.audioContexts.every((c) => c.state === 'running')");
       await s.goto(`${server.url}away.html`);
       await s.waitFor("() => document.title === 'Away'", [], 10000, 'the other page');
       await s.back();
       await s.waitFor('() => window.Module && Module.selkoraFirstFrameMs !== undefined', [], 60000, 'the game again');
       const shows = await s.evaluate('() => selkoraTest.shows');
       const restored = shows.includes(true);
-      t.diagnostic(`${label}: ${restored ? 'restored from the back/forward cache' : 'loaded again (not kept in the cache)'}`);
-      if (restored) assert.ok(await frames(s) >= before, 'the restored game kept its clock');
-      else assert.ok((await pageLog(s)).includes('Get_Level============================================1'));
+      t.diagnostic(`${label}: ${restored ? 'restored from the back/forward cache'
+        : `loaded again (not kept in the cache${s.notCachedBecause ? `: ${s.notCachedBecause}` : ''})`}`);
+      if (restored) {
+        assert.ok(await frames(s) >= before, 'the restored game kept its clock');
+        // The sound it had comes back with it.
+        if (sounding) await s.waitFor("() => selkoraApp.audioContexts.every((c) => c.state === 'running')", [], 5000, 'the sound after the return');
+      } else assert.ok((await pageLog(s)).includes('Get_Level============================================1'));
       const now = await frames(s);
       await s.waitFor('(f) => Module.selkoraFrames > f + 30', [now], 20000, 'frames after the return');
       await tapLands(s, 150, 850);

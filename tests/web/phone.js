@@ -19,8 +19,10 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
 // Serves server.dir, which a test may point at another build; every answer
 // is counted by file name in server.hits. With server.offline set the
 // network is gone: every connection is dropped unanswered, and what was asked
-// for is listed in server.refused.
-function serve(dir) {
+// for is listed in server.refused. Nothing is kept in the browser's HTTP
+// cache unless `cacheControl` says so ("no-cache", as tools/web/serve sends,
+// lets a page that is left stay in the back/forward cache).
+function serve(dir, cacheControl = 'no-store') {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
     if (server.offline) {
@@ -35,7 +37,7 @@ function serve(dir) {
     }
     server.hits[path.basename(file)] = (server.hits[path.basename(file)] || 0) + 1;
     res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-store' });
+      'Cache-Control': cacheControl });
     fs.createReadStream(file).pipe(res);
   });
   server.dir = dir;
