@@ -494,7 +494,8 @@ protected:
         if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
             GTEST_SKIP() << "no display for a window";
         if (!GetParam().empty()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, GetParam().c_str());
-        window_ = SDL_CreateWindow("letterbox test", 0, 0, 300, 200, SDL_WINDOW_RESIZABLE);
+        // Never shown: a window that appears takes the focus from other tests' windows on the display.
+        window_ = SDL_CreateWindow("letterbox test", 0, 0, 300, 200, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
         ASSERT_TRUE(window_) << SDL_GetError();
         std::string err;
         renderer = SdlRenderer::create_for_window(window_, {100, 200}, err);
