@@ -191,7 +191,7 @@ class FirefoxSession extends Session {
     let browser;
     try {
       browser = await puppeteer.launch({ browser: 'firefox', executablePath: which('firefox-esr'), headless: true,
-        userDataDir: profile, env: { ...process.env, DISPLAY: screen.display },
+        userDataDir: profile, timeout: 90000, env: { ...process.env, DISPLAY: screen.display },
         extraPrefsFirefox: {
           // Quiet: no update, telemetry or remote-settings traffic.
           'app.update.enabled': false, 'datareporting.policy.dataSubmissionEnabled': false,
