@@ -483,3 +483,109 @@ TEST(RenderTextureWithoutRenderer, KeepsItsSizeAndDoesNothing) {
 }
 
 }  // namespace
+
+// A window of another shape than the visible area: SDL letterboxes the area,
+// and the bars beside it show the bar colour on every renderer, from the first
+// frame and after the window changes shape, while the area itself shows only
+// what the game drew (the clear's black, or an opaque picture over all of it).
+class LetterboxedWindow : public ::testing::TestWithParam<std::string> {
+protected:
+    void SetUp() override {
+        if (!std::getenv("DISPLAY") || SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            GTEST_SKIP() << "no display for a window";
+        if (!GetParam().empty()) SDL_SetHint(SDL_HINT_RENDER_DRIVER, GetParam().c_str());
+        // Never shown: a window that appears takes the focus from other tests' windows on the display.
+        window_ = SDL_CreateWindow("letterbox test", 0, 0, 300, 200, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+        ASSERT_TRUE(window_) << SDL_GetError();
+        std::string err;
+        renderer = SdlRenderer::create_for_window(window_, {100, 200}, err);
+        SDL_ResetHint(SDL_HINT_RENDER_DRIVER);
+        ASSERT_TRUE(renderer) << err;
+        if (!GetParam().empty()) {
+            ASSERT_EQ(renderer->driver_name(), GetParam());
+        }
+        renderer->set_bar_color(pink);
+        harness = std::make_unique<test::Harness>(Size{100, 200});
+        harness->director().set_renderer(renderer.get());
+        scene = harness->run_scene(Scene::create());
+    }
+    void TearDown() override {
+        harness.reset();
+        renderer.reset();
+        if (window_) SDL_DestroyWindow(window_);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // The window's pixel (x, y from its top left), bars included.
+    Rgba window_pixel(int x, int y) {
+        SDL_Renderer* r = renderer->sdl();
+        SDL_RenderFlush(r);
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(r, &w, &h);
+        SDL_RenderSetLogicalSize(r, 0, 0);
+        SDL_RenderSetViewport(r, nullptr);
+        std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+        EXPECT_EQ(SDL_RenderReadPixels(r, nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), w * 4), 0) << SDL_GetError();
+        SDL_RenderSetLogicalSize(r, 100, 200);
+        const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+        return {p[0], p[1], p[2], 255};
+    }
+
+    // One frame drawn, read before it is shown (a GPU's shown buffer is gone).
+    void frame_then(const std::function<void()>& look) {
+        harness->frames(1);
+        look();
+        renderer->present();
+    }
+
+    const Color4 pink{255, 227, 234, 255};
+    const Rgba bar{255, 227, 234, 255}, black{0, 0, 0, 255}, green{0, 255, 0, 255};
+    std::unique_ptr<SdlRenderer> renderer;
+    std::unique_ptr<test::Harness> harness;
+    Scene* scene = nullptr;
+    SDL_Window* window_ = nullptr;
+};
+
+TEST_P(LetterboxedWindow, BarsShowTheBarColourAndTheAreaOnlyTheGame) {
+    struct Look {
+        int x, y;
+        Rgba want;
+    };
+    auto check = [&](const char* when, const std::vector<Look>& looks) {
+        frame_then([&] {
+            for (const Look& l : looks) {
+                Rgba got = window_pixel(l.x, l.y);
+                EXPECT_TRUE(near(got, l.want, 2)) << when << ": at (" << l.x << ", " << l.y << ") " << got
+                                                  << ", want " << l.want;
+            }
+        });
+    };
+    // 300 x 200: the 100 x 200 area stands in the middle, bars left and right.
+    check("cleared only", {{5, 100, bar}, {99, 100, bar}, {100, 100, black}, {199, 100, black}, {200, 100, bar},
+                           {295, 100, bar}});
+    Sprite* ground = scene->add_child(std::make_unique<Sprite>());
+    std::vector<uint8_t> px(100 * 200 * 4, 0);
+    for (size_t i = 0; i < px.size(); i += 4) px[i + 1] = px[i + 3] = 255;
+    ground->set_texture(renderer->create_texture(100, 200, px.data()), {100, 200});
+    ground->set_position(50, 100);
+    // An opaque picture over the whole area: the software renderer skips its clear then.
+    for (int i = 0; i < 2; ++i)
+        check("under a picture", {{5, 100, bar}, {100, 100, green}, {199, 100, green}, {295, 100, bar}});
+
+    // Made tall, 150 x 500: the area is shown 150 x 300 from y 100, bars above and below.
+    SDL_SetWindowSize(window_, 150, 500);
+    int w = 0, h = 0;
+    for (int i = 0; i < 100 && (w != 150 || h != 500); ++i) {
+        SDL_PumpEvents();
+        SDL_Delay(10);
+        SDL_GetRendererOutputSize(renderer->sdl(), &w, &h);
+    }
+    if (w != 150 || h != 500) GTEST_SKIP() << "the window stayed " << w << "x" << h;
+    check("made tall", {{75, 5, bar}, {75, 98, bar}, {75, 102, green}, {75, 397, green}, {75, 402, bar},
+                        {75, 495, bar}});
+}
+
+INSTANTIATE_TEST_SUITE_P(Renderers, LetterboxedWindow, ::testing::Values("", "software"),
+                         [](const ::testing::TestParamInfo<std::string>& i) {
+                             return i.param.empty() ? std::string("sdls_choice") : i.param;
+                         });

@@ -88,6 +88,9 @@ public:
     View* create_view(const std::string& name);
     const ContextAttrs& context_attrs() const { return attrs_; }
     void set_context_attrs(const ContextAttrs& a) { attrs_ = a; }
+    // What fills a window or page around the visible area when their shapes differ.
+    Color4 letterbox_color() const { return letterbox_; }
+    void set_letterbox_color(Color4 c) { letterbox_ = c; }
     bool stats_overlay() const { return stats_; }
 
 private:
@@ -120,6 +123,7 @@ private:
     std::unique_ptr<View> view_;
     ViewFactory view_factory_;
     ContextAttrs attrs_;
+    Color4 letterbox_{0, 0, 0, 255};
     uint64_t frames_ = 0;
     double time_ = 0;
     Director* previous_ = nullptr;

@@ -180,6 +180,7 @@ Texture* SdlRenderer::set_target(Texture* target) {
 float SdlRenderer::target_height() const { return target_ ? float(target_->height) : points_.h; }
 
 void SdlRenderer::clear(Color4 c) {
+    if (!target_ && letterboxed()) paint_bars();
     // Without a GPU, clearing the screen is a pass over every pixel: wait and
     // see whether an opaque picture over the whole screen comes first.
     if (software_ && !target_) {
@@ -187,19 +188,51 @@ void SdlRenderer::clear(Color4 c) {
         pending_clear_ = c;
         return;
     }
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    SDL_RenderClear(renderer_);
+    fill_screen(c);
 }
 
 void SdlRenderer::clear_now() {
     if (!clear_pending_) return;
     clear_pending_ = false;
-    const Color4 c = pending_clear_;
+    fill_screen(pending_clear_);
+}
+
+// SDL letterboxes the visible area by a viewport off the window's corner.
+bool SdlRenderer::letterboxed() const {
+    if (surface_) return false;
+    SDL_Rect vp{};
+    SDL_RenderGetViewport(renderer_, &vp);
+    return vp.x > 0 || vp.y > 0;
+}
+
+// SDL's clear takes the whole window, bars and all.
+void SdlRenderer::fill_screen(Color4 c) {
+    const bool same = c.r == bars_.r && c.g == bars_.g && c.b == bars_.b && c.a == bars_.a;
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    if (target_ || same || !letterboxed()) {
+        SDL_RenderClear(renderer_);
+        return;
+    }
     SDL_BlendMode was = SDL_BLENDMODE_BLEND;
     SDL_GetRenderDrawBlendMode(renderer_, &was);
-    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
-    SDL_RenderClear(renderer_);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    const SDL_FRect all{0, 0, points_.w, points_.h};
+    SDL_RenderFillRectF(renderer_, &all);
     SDL_SetRenderDrawBlendMode(renderer_, was);
+}
+
+// A GPU's window is drawn anew each frame, bars included. The software one
+// keeps its pixels, so its bars are painted once for each size of the window.
+void SdlRenderer::paint_bars() {
+    if (software_) {
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(renderer_, &w, &h);
+        if (w == bars_w_ && h == bars_h_) return;
+        bars_w_ = w;
+        bars_h_ = h;
+    }
+    SDL_SetRenderDrawColor(renderer_, bars_.r, bars_.g, bars_.b, bars_.a);
+    SDL_RenderClear(renderer_);
 }
 
 // An unrotated quad of opaque texels, drawn as a copy over the whole screen,

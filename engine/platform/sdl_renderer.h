@@ -73,6 +73,8 @@ public:
     std::string driver_name() const;
     bool software() const;
     SDL_Renderer* sdl() const { return renderer_; }
+    // The bars beside the letterboxed screen (black until set).
+    void set_bar_color(Color4 c) { bars_ = c; }
 
 private:
     friend class SdlTexture;
@@ -85,6 +87,9 @@ private:
     int sdl_blend(DrawMode mode) const;  // an SDL_BlendMode
     void flush_batch(Batch& b, SDL_Texture* t);
     void clear_now();  // the screen's clear, if one still waits
+    bool letterboxed() const;
+    void fill_screen(Color4 c);  // the visible area only, never the bars
+    void paint_bars();
     bool covers_screen(const Batch& b, int ni) const;
 
     // The software renderer's own paths (sdl_software.cpp).
@@ -119,6 +124,8 @@ private:
     std::unique_ptr<Batch> batch_;
     bool clear_pending_ = false;
     Color4 pending_clear_{};
+    Color4 bars_{0, 0, 0, 255};
+    int bars_w_ = 0, bars_h_ = 0;  // the software window's output size its bars were painted for
     std::shared_ptr<Texture> scratch_;  // the software path's canvas for rotated pictures
     struct Spare {
         SDL_Texture* tex;

@@ -122,8 +122,14 @@ ViewFactory sdl_view_factory(Director& director, const Options& opt, SdlView*& m
             const bool asked = renderer_asked_for();
             const bool no_gpu = !asked && !gpu_device_present();
             if (no_gpu) SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-            win = SDL_CreateWindow(name.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                                   h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+#ifdef __EMSCRIPTEN__
+            // A window's title is the page's: the tab keeps the name the page gives it.
+            const char* title = nullptr;
+#else
+            const char* title = name.c_str();
+#endif
+            win = SDL_CreateWindow(title, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
             if (!win) err = SDL_GetError();
             else r = SdlRenderer::create_for_window(win, opt.size, err);
             if (no_gpu) {
@@ -141,6 +147,7 @@ ViewFactory sdl_view_factory(Director& director, const Options& opt, SdlView*& m
         }
         log("view: \"%s\" %dx%d points on the %s renderer", name.c_str(), int(opt.size.w),
             int(opt.size.h), r->driver_name().c_str());
+        r->set_bar_color(director.letterbox_color());
         auto v = std::make_unique<SdlView>(name, win, std::move(r));
         made = v.get();
         director.set_renderer(made->renderer());

@@ -21,6 +21,9 @@ std::vector<std::string> AppDelegate::first_picture_groups() const { return {"me
 
 bool AppDelegate::did_finish_launching() {
     eng::Director& director = eng::Director::get();
+    // Around the portrait picture, a wide window or page shows the app's own
+    // pink (the web page's theme colour), not black bars.
+    director.set_letterbox_color({0xFF, 0xE3, 0xEA, 255});
     if (!director.view()) director.create_view("My Game");
 
     eng::Store& store = director.store();

@@ -6,9 +6,8 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const crypto = require('node:crypto');
 const fs = require('node:fs');
-const os = require('node:os');
 const path = require('node:path');
-const { root, site, PHONE, useSite, launchProfile, record, waitFirstFrame, waitOffline, shoot,
+const { root, site, PHONE, copySite, useSite, launchProfile, record, waitFirstFrame, waitOffline, shoot,
   designToPage, tap, setHidden } = require('./phone');
 
 const shared = useSite();
@@ -154,10 +153,10 @@ test('with the network gone a reload starts the game from the offline copy and k
   });
 });
 
-// A copy of the site with index.html marked by NAME and the service worker stamped for it.
+// A copy of the site with index.html marked by NAME and the service worker
+// stamped for it (without the precompressed copies, which the mark would make stale).
 function buildCopy(from, name) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `selkora-${name}-`));
-  for (const f of fs.readdirSync(from)) fs.copyFileSync(path.join(from, f), path.join(dir, f));
+  const dir = copySite(name, from);
   const index = path.join(dir, 'index.html');
   fs.writeFileSync(index, fs.readFileSync(index, 'utf8').replace('<title>', `<meta name="selkora-build" content="${name}"><title>`));
   require('node:child_process').execFileSync(path.join(root, 'tools', 'web', 'stamp-sw'), [dir], { stdio: 'ignore' });

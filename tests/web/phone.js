@@ -17,10 +17,19 @@ const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'applic
   '.data': 'application/octet-stream', '.webmanifest': 'application/manifest+json', '.png': 'image/png' };
 
 // Serves server.dir, which a test may point at another build; every answer
-// is counted by file name in server.hits.
-function serve(dir) {
+// is counted by file name in server.hits. With server.offline set the
+// network is gone: every connection is dropped unanswered, and what was asked
+// for is listed in server.refused. Nothing is kept in the browser's HTTP
+// cache unless `cacheControl` says so ("no-cache", as tools/web/serve sends,
+// lets a page that is left stay in the back/forward cache).
+function serve(dir, cacheControl = 'no-store') {
   const server = http.createServer((req, res) => {
     const name = decodeURIComponent(new URL(req.url, 'http://x').pathname);
+    if (server.offline) {
+      server.refused.push(name);
+      req.socket.destroy();
+      return;
+    }
     const file = path.join(server.dir, name === '/' ? 'index.html' : name);
     if (!file.startsWith(server.dir) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
       res.writeHead(404).end();
@@ -28,11 +37,13 @@ function serve(dir) {
     }
     server.hits[path.basename(file)] = (server.hits[path.basename(file)] || 0) + 1;
     res.writeHead(200, { 'Content-Type': TYPES[path.extname(file)] || 'application/octet-stream',
-      'Cache-Control': 'no-store' });
+      'Cache-Control': cacheControl });
     fs.createReadStream(file).pipe(res);
   });
   server.dir = dir;
   server.hits = {};
+  server.offline = false;
+  server.refused = [];
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => {
     server.url = `http://127.0.0.1:${server.address().port}/`;
     resolve(server);
@@ -76,12 +87,21 @@ async function waitOffline(page) {
   }, null, { timeout: 60000, polling: 100 });
 }
 
+// The built site copied into a new folder named after `name`, without the
+// precompressed copies (FILE.gz, FILE.br): a copy that changes a file would
+// leave them stale, and the tests' server does not send them.
+function copySite(name, from = site) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `selkora-${name}-`));
+  for (const f of fs.readdirSync(from)) if (!/\.(gz|br)$/.test(f)) fs.copyFileSync(path.join(from, f), path.join(dir, f));
+  return dir;
+}
+
 function shoot(page, name) {
   fs.mkdirSync(shots, { recursive: true });
   return page.screenshot({ path: path.join(shots, name) });
 }
 
-module.exports = { root, site, PHONE, serve, launch, launchProfile, record, waitFirstFrame, waitOffline, shoot };
+module.exports = { root, site, PHONE, serve, copySite, launch, launchProfile, record, waitFirstFrame, waitOffline, shoot };
 
 // Design point (768 x 1024, origin bottom left) to page point, through the letterbox in the canvas box.
 function designToPage(box, x, y) {

@@ -13,6 +13,17 @@ function parseReplay(text) {
   return text.split('\n').map((l) => l.replace(/#.*/, '').trim()).filter(Boolean).map((l) => l.split(/\s+/));
 }
 
+// In the page: true once the game's clock is `frames` past the replay clock,
+// which it then moves on to that frame.
+function framesDue(frames) {
+  const r = window.selkoraReplay;
+  if (r.target === undefined) r.target = r.clock + frames;
+  if ((Module.selkoraFrames || 0) < r.target) return false;
+  r.clock = r.target;
+  r.target = undefined;
+  return true;
+}
+
 // Drives the page with replay commands against the game's own frame counter,
 // so a slow frame never makes a touch come early. Each wait counts from the
 // later of its scripted time and the frame at which the last touch arrived;
@@ -26,14 +37,7 @@ class Player {
   }
 
   async waitFrames(n) {
-    await this.page.waitForFunction((frames) => {
-      const r = window.selkoraReplay;
-      if (r.target === undefined) r.target = r.clock + frames;
-      if ((Module.selkoraFrames || 0) < r.target) return false;
-      r.clock = r.target;
-      r.target = undefined;
-      return true;
-    }, n, { polling: 'raf', timeout: FRAME_TIMEOUT_MS });
+    await this.page.waitForFunction(framesDue, n, { polling: 'raf', timeout: FRAME_TIMEOUT_MS });
   }
 
   // Design point (origin bottom left) to page point, through the letterbox.
@@ -115,4 +119,4 @@ async function savedPair(page) {
   return text ? `${savedInt(text, 'Get_Level')},${savedInt(text, 'Get_Current_Level')}` : null;
 }
 
-module.exports = { parseReplay, Player, readSavedStore, savedInt, savedPair, clockScript };
+module.exports = { parseReplay, Player, framesDue, FRAME_TIMEOUT_MS, readSavedStore, savedInt, savedPair, clockScript };
