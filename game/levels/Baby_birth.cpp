@@ -5,6 +5,7 @@
 #include "game/levels/level_kit.h"
 #include "game/shell/globals.h"
 #include "game/shell/progress.h"
+#include "game/shell/sound.h"
 
 using namespace eng::act;
 using selkora::hit;
@@ -85,7 +86,7 @@ bool Baby_birth::init() {
     auto& audio = eng::Director::get().audio();
     if (MUSIC == 1) {
         audio.set_effects_volume(1.0f);
-        audio.play_music("bg.mp3", true);
+        selkora::start_music();
     } else {
         audio.set_effects_volume(0.0f);
     }
@@ -142,7 +143,8 @@ void Baby_birth::bake_room() {
 bool Baby_birth::touch_began(const eng::Touch& t) {
     if (pick_up(1, t)) {
         // Played without the sound test: a muted scene has its effects at volume 0.
-        eng::Director::get().audio().play_effect("new_born_baby_crying.mp3", false, 1.0f, 0.0f, 1.0f);
+        if (selkora::effects_allowed())
+            eng::Director::get().audio().play_effect("new_born_baby_crying.mp3", false, 1.0f, 0.0f, 1.0f);
         _Tap_Sound();
         hint(1);
     }

@@ -2,6 +2,7 @@
 
 #include "engine/core/particles.h"
 #include "game/shell/globals.h"
+#include "game/shell/sound.h"
 
 namespace selkora {
 
@@ -108,7 +109,7 @@ eng::ActionPtr pulse(float sx, float sy, double f, float up, float down) {
 }
 
 void play_sound(const char* file) {
-    if (MUSIC == 1) eng::Director::get().audio().play_effect(file, false, 1.0f, 0.0f, 1.0f);
+    if (MUSIC == 1 && effects_allowed()) eng::Director::get().audio().play_effect(file, false, 1.0f, 0.0f, 1.0f);
 }
 
 }  // namespace selkora
