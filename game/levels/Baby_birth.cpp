@@ -214,6 +214,15 @@ void Baby_birth::placed(int n) {
     }
 }
 
+// The towel starts at any touch: the hand taps its panel.
+bool Baby_birth::help_path(eng::Vec2& from, eng::Vec2& to) const {
+    if (Tool_step != 5) return CareLevel::help_path(from, to);
+    if (Towel_started) return false;
+    to = Panel_5->position();
+    from = to + eng::Vec2{0, 90 * sy};
+    return true;
+}
+
 void Baby_birth::_Tap_Sound() { selkora::play_sound("Button.mp3"); }
 void Baby_birth::_Tool_comp_sound() { selkora::play_sound("Dress.mp3"); }
 void Baby_birth::_Baby_smile_sound() { selkora::play_sound("baby_laugh.mp3"); }

@@ -1,6 +1,9 @@
 #include "game/levels/care_level.h"
 
 #include "engine/core/log.h"
+#include "game/shell/settings.h"
+
+using namespace eng::act;
 
 namespace selkora {
 
@@ -47,7 +50,53 @@ bool CareLevel::on_target(int n, const eng::Touch& t) {
     return finger_on_target(Finger_mark, Target_mark, t, place(n).finger);
 }
 
+void CareLevel::on_enter() {
+    GameLayer::on_enter();
+    if (settings().gentle_help) wait_for_help();
+}
+
+void CareLevel::wait_for_help() {
+    unschedule("_gentle_help");
+    SELKORA_AFTER(kHelpIdle, _gentle_help);
+}
+
+void CareLevel::touch_arriving(const eng::Touch&) {
+    if (!settings().gentle_help) return;
+    // The child is back: the hand goes, and the wait starts again.
+    if (helping_) stop_hint(help_hand());
+    helping_ = false;
+    wait_for_help();
+}
+
+bool CareLevel::help_path(eng::Vec2& from, eng::Vec2& to) const {
+    const int n = Tool_step;
+    if (n <= 0 || size_t(n) >= tools_.size() || !tools_[size_t(n)].sprite || used_[size_t(n)]) return false;
+    const Tool& p = tools_[size_t(n)];
+    from = (*p.drag ? p.carried : p.sprite)->position();
+    const eng::Vec2 point = p.hint.x != 0 || p.hint.y != 0 ? p.hint : p.target;
+    to = dp(point.x, point.y);
+    return true;
+}
+
+// Eased there, a rest on the target, gone, and round again, until a touch.
+void CareLevel::_gentle_help() {
+    eng::Vec2 from, to;
+    eng::Sprite* hand = help_hand();
+    if (!hand || !help_path(from, to)) {
+        // Nothing to show yet: look again in a moment.
+        SELKORA_AFTER(1.0, _gentle_help);
+        return;
+    }
+    helping_ = true;
+    hand->stop_all_actions();
+    hand->set_opacity(255);
+    hand->set_position(from);
+    hand->run_action(repeat_forever(
+        sequence(show(), ease_in_out(move_to(1.2f, to)), delay(1.0f), hide(), move_to(0.0f, from), delay(0.5f))));
+}
+
 void CareLevel::touch_moved(const eng::Touch& t) {
+    if (settings().gentle_help) wait_for_help();
     for (size_t n = 1; n < tools_.size(); ++n) {
         const Tool& p = tools_[n];
         if (!p.drag || !*p.drag) continue;

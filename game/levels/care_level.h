@@ -27,6 +27,12 @@ public:
     eng::ParticleSystem* Bubbles = nullptr;
     LevelControls controls;
 
+    // Gentle help: after this long without a touch the hand shows the open step.
+    static constexpr double kHelpIdle = 8.0;
+    void _gentle_help();
+
+    void on_enter() override;
+    void touch_arriving(const eng::Touch& t) override;
     void touch_moved(const eng::Touch& t) override;
     void touch_ended(const eng::Touch& t) override;
     void touch_cancelled(const eng::Touch& t) override;
@@ -73,9 +79,17 @@ protected:
     virtual void released(int n);
     // The touch-end log line.
     virtual void log_end(const eng::Touch& t);
+    // The hand gentle help moves for the open step (default: Hand_hint).
+    virtual eng::Sprite* help_hand() const { return Hand_hint; }
+    // Where gentle help's hand goes from and to for the open step; false when
+    // there is nothing to show now (an effect runs, or the level shows its own
+    // sign). Default: from the open step's tool to its hint or target point.
+    virtual bool help_path(eng::Vec2& from, eng::Vec2& to) const;
 
 private:
     void release_held_by(int touch_id);
+    void wait_for_help();
+    bool helping_ = false;  // gentle help's hand is out
     std::vector<Tool> tools_;
     std::vector<bool> used_;
     std::vector<int> holders_;  // the touch that picked each tool up

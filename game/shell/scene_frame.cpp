@@ -16,7 +16,11 @@ void GameLayer::on_enter() {
     auto l = eng::TouchListener::create();
     l->swallow = true;
     // A guarded touch is not claimed, so its moves and end never come here either.
-    l->on_began = [this](const eng::Touch& t) { return !in_uncover_guard() && touch_began(t); };
+    l->on_began = [this](const eng::Touch& t) {
+        if (in_uncover_guard()) return false;
+        touch_arriving(t);
+        return touch_began(t);
+    };
     l->on_moved = [this](const eng::Touch& t) { touch_moved(t); };
     l->on_ended = [this](const eng::Touch& t) { touch_ended(t); };
     l->on_cancelled = [this](const eng::Touch& t) { touch_cancelled(t); };

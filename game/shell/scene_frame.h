@@ -30,6 +30,8 @@ public:
 
     void on_enter() override;
 
+    // Told of every touch the screen takes, before touch_began.
+    virtual void touch_arriving(const eng::Touch&) {}
     virtual bool touch_began(const eng::Touch&) { return true; }
     virtual void touch_moved(const eng::Touch&) {}
     virtual void touch_ended(const eng::Touch&) {}
