@@ -47,16 +47,15 @@ bool CareLevel::on_target(int n, const eng::Touch& t) {
     return finger_on_target(Finger_mark, Target_mark, t, place(n).finger);
 }
 
+// Only the touch that picked a tool up carries it: a resting hand's or a
+// second finger's moves must neither take it nor drop it on its target.
 void CareLevel::touch_moved(const eng::Touch& t) {
     for (size_t n = 1; n < tools_.size(); ++n) {
-        const Tool& p = tools_[n];
-        if (!p.drag || !*p.drag) continue;
+        if (!held_by(int(n), t.id)) continue;
         carry(int(n), t);
         if (!on_target(int(n), t)) continue;
-        *p.drag = false;
-        // A wiggle on the target, or a second pick-up before the step's
-        // callbacks ran, must not play the step again.
-        if (used_[n]) continue;
+        // Dropped: pick_up refuses a used tool, so this runs once a step.
+        *tools_[n].drag = false;
         used_[n] = true;
         dropped(int(n));
     }
@@ -64,9 +63,14 @@ void CareLevel::touch_moved(const eng::Touch& t) {
 
 void CareLevel::released(int n) { place(n).sprite->set_position(tray_point(n)); }
 
+bool CareLevel::held_by(int n, int touch_id) const {
+    const Tool& p = place(n);
+    return p.drag && *p.drag && holders_[size_t(n)] == touch_id;
+}
+
 void CareLevel::release_held_by(int touch_id) {
     for (size_t n = 1; n < tools_.size(); ++n) {
-        if (!tools_[n].drag || !*tools_[n].drag || holders_[n] != touch_id) continue;
+        if (!held_by(int(n), touch_id)) continue;
         *tools_[n].drag = false;
         released(int(n));
     }
