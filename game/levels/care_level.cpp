@@ -95,17 +95,16 @@ void CareLevel::_gentle_help() {
         sequence(show(), ease_in_out(move_to(1.2f, to)), delay(1.0f), hide(), move_to(0.0f, from), delay(0.5f))));
 }
 
+// Only the touch that picked a tool up carries it: a resting hand's or a
+// second finger's moves must neither take it nor drop it on its target.
 void CareLevel::touch_moved(const eng::Touch& t) {
     if (settings().gentle_help) wait_for_help();
     for (size_t n = 1; n < tools_.size(); ++n) {
-        const Tool& p = tools_[n];
-        if (!p.drag || !*p.drag) continue;
+        if (!held_by(int(n), t.id)) continue;
         carry(int(n), t);
         if (!on_target(int(n), t)) continue;
-        *p.drag = false;
-        // A wiggle on the target, or a second pick-up before the step's
-        // callbacks ran, must not play the step again.
-        if (used_[n]) continue;
+        // Dropped: pick_up refuses a used tool, so this runs once a step.
+        *tools_[n].drag = false;
         used_[n] = true;
         dropped(int(n));
     }
@@ -113,9 +112,14 @@ void CareLevel::touch_moved(const eng::Touch& t) {
 
 void CareLevel::released(int n) { place(n).sprite->set_position(tray_point(n)); }
 
+bool CareLevel::held_by(int n, int touch_id) const {
+    const Tool& p = place(n);
+    return p.drag && *p.drag && holders_[size_t(n)] == touch_id;
+}
+
 void CareLevel::release_held_by(int touch_id) {
     for (size_t n = 1; n < tools_.size(); ++n) {
-        if (!tools_[n].drag || !*tools_[n].drag || holders_[n] != touch_id) continue;
+        if (!held_by(int(n), touch_id)) continue;
         *tools_[n].drag = false;
         released(int(n));
     }

@@ -2,9 +2,11 @@
 // The care levels' common ground: a table of tools that are dragged from the
 // tray onto the mother or the baby, one step at a time. The base picks a tool
 // up, carries it, tests the drop, sends it back when the finger lifts off the
-// target or the touch is taken away, and lets each step succeed once. A level
-// says what its tools show while carried, what a drop does and what a release
-// puts back.
+// target or the touch is taken away, and lets each step succeed once. A tool
+// belongs to the touch that picked it up: other fingers on the screen (a
+// resting hand, a second child) neither carry it, drop it nor release it. A
+// level says what its tools show while carried, what a drop does and what a
+// release puts back.
 #include <vector>
 
 #include "game/levels/level_kit.h"
@@ -42,6 +44,9 @@ public:
     bool& drag(int n);
     // Whether step n's drop has succeeded.
     bool used(int n) const;
+    // Whether step n's tool is held, and by this touch: the one that picked it
+    // up. Only that touch carries it, drops it or puts it back.
+    bool held_by(int n, int touch_id) const;
 
 protected:
     // One step's tool. Points are design points, offsets raw screen points.
