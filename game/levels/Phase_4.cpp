@@ -306,6 +306,16 @@ void Phase_4::_Tool2_complete() {
     tool_end(222, 100);
 }
 
+// A tap with the towel wipes where it lands; a wipe still waiting for the
+// towel's last place is made there first, so quick taps on two spots wipe both.
+void Phase_4::wipe_at(int step, const eng::Touch& t) {
+    if (is_scheduled("_fin_remove")) {
+        unschedule("_fin_remove");
+        _fin_remove();
+    }
+    carry(step, t);
+}
+
 // The wipe test: everything under the towel's last place shrinks away.
 void Phase_4::_fin_remove() {
     auto shrink = [](eng::Sprite* s) { s->run_action(scale_to(1, 0, 0)); };

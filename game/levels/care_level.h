@@ -47,6 +47,15 @@ public:
     // Whether step n's tool is held, and by this touch: the one that picked it
     // up. Only that touch carries it, drops it or puts it back.
     bool held_by(int n, int touch_id) const;
+    // With tap to place on: the step whose tool a tap has lifted (0: none),
+    // and the glow under it.
+    int lifted() const { return lifted_; }
+    eng::Sprite* Glow = nullptr;
+    // How far from its target or hint point a tap still places the tool, in
+    // design points, and how far a touch may slide and still be a tap.
+    static constexpr float kTapReach = 110;
+    static constexpr float kTapSlop = 24;
+    static constexpr float kLift = 24;
 
 protected:
     // One step's tool. Points are design points, offsets raw screen points.
@@ -84,6 +93,11 @@ protected:
     virtual void released(int n);
     // The touch-end log line.
     virtual void log_end(const eng::Touch& t);
+    // Whether step n's tool works where it is carried rather than on a target
+    // (level 4's towel): a tap then carries the lifted tool there.
+    virtual bool wipes(int) const { return false; }
+    // A tap with the lifted wiping tool of step n (default: carried there).
+    virtual void wipe_at(int n, const eng::Touch& t) { carry(n, t); }
     // The hand gentle help moves for the open step (default: Hand_hint).
     virtual eng::Sprite* help_hand() const { return Hand_hint; }
     // Where gentle help's hand goes from and to for the open step; false when
@@ -93,6 +107,20 @@ protected:
 
 private:
     void release_held_by(int touch_id);
+    bool drop(int n, const eng::Touch& t);
+    // Tap to place.
+    void place_by_tap(const eng::Touch& t);
+    bool lift_by_tap(const eng::Touch& t);
+    void put_back(int n);
+    void lay_down();
+    // Raises s by `lift` design points with the glow under it.
+    void glow_on(eng::Sprite* s, float lift);
+    bool near_target(int n, eng::Vec2 at) const;
+    int lifted_ = 0;
+    eng::Sprite* lifted_sprite_ = nullptr;  // what the lift raised, and from where
+    eng::Vec2 lifted_from_;
+    std::vector<std::pair<int, eng::Vec2>> starts_;  // where each touch down began
+    int placing_touch_ = -1;  // the tap that placed or put back: it picks nothing up
     void wait_for_help();
     bool helping_ = false;  // gentle help's hand is out
     std::vector<Tool> tools_;
