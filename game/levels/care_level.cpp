@@ -99,9 +99,9 @@ void CareLevel::place_by_tap(const eng::Touch& t) {
         if (hit(place(n).sprite, t)) {
             put_back(n);
         } else {
-            wipe_at(n, t);
             // The glow follows the tool to where it works.
             lay_down();
+            wipe_at(n, t);
             glow_on(place(n).carried, 0);
         }
         return;
