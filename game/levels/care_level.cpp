@@ -155,7 +155,7 @@ void CareLevel::glow_on(eng::Sprite* s, float lift) {
     lifted_from_ = s->position();
     s->set_position(lifted_from_ + eng::Vec2{0, lift * sy});
     const eng::Size c = s->content_size();
-    const float k = 1.5f * std::max(c.w, c.h) / 200.0f;
+    const float k = 1.7f * std::max(c.w, c.h) / 200.0f;
     auto glow = eng::Sprite::create("tool_glow.png");
     glow->set_position(c.w / 2, c.h / 2);
     glow->set_scale(k);
