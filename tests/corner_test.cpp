@@ -5,11 +5,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "engine/core/store.h"
 #include "game/levels/Baby_birth.h"
 #include "game/levels/Phase_1.h"
 #include "game/levels/Phase_2.h"
@@ -208,6 +210,37 @@ TEST_F(Corner, SettingsComeBackAtTheNextStartAndAMissingKeyIsOff) {
     EXPECT_FALSE(settings().gentle_help);
     EXPECT_FALSE(settings().music_off);
     EXPECT_TRUE(settings().effects_off);
+}
+
+// Two windows share the store's file: a setting written in one must not
+// undo what the other saved meanwhile, so each write carries its own key only.
+TEST_F(Corner, ASettingSavedInOneWindowKeepsWhatAnotherSavedMeanwhile) {
+    std::string tmpl = ::testing::TempDir() + "selkora-corner-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    ASSERT_NE(mkdtemp(buf.data()), nullptr);
+    const std::string dir = buf.data(), path = dir + "/selkora.store";
+    auto mine = std::make_unique<eng::FileStore>(path);
+    mine->load();
+    harness.director().set_store(std::move(mine));
+    selkora::load_settings();
+
+    eng::FileStore other(path);
+    other.load();
+    other.set_bool(selkora::kGentleHelpKey, true);
+    other.set_bool(selkora::kMusicOffKey, true);
+    ASSERT_TRUE(other.flush());
+    selkora::set_effects_off(true);  // this window still thinks the others are off
+    selkora::set_music_off(false);   // no change here: nothing written
+
+    eng::FileStore after(path);
+    after.load();
+    EXPECT_TRUE(after.get_bool(selkora::kGentleHelpKey));
+    EXPECT_TRUE(after.get_bool(selkora::kMusicOffKey));
+    EXPECT_TRUE(after.get_bool(selkora::kEffectsOffKey));
+    EXPECT_FALSE(after.get_bool(selkora::kTapToPlaceKey));
+    harness.director().set_store(std::make_unique<eng::Store>());
+    std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 // --- the sound switches ---

@@ -70,7 +70,7 @@ bool Grown_ups_corner::init() {
         Rows[n].toggle = add_sprite("Corner_switch_off.png", 590, kRowY[n]);
     }
     Restart_icon = add_sprite("Corner_icon_restart.png", 150, kRestartY);
-    Restart_label = add_sprite("Corner_label_start_over.png", 380, kRestartY);
+    Restart_label = add_sprite("Corner_label_start_over.png", 430, kRestartY);
     Yes_button = add_sprite("Corner_yes.png", 470, kRestartY - 4, 1);
     No_button = add_sprite("Corner_no.png", 630, kRestartY - 4, 1);
     for (eng::Sprite* s : settings_sprites()) s->set_visible(false);
