@@ -300,18 +300,27 @@ TEST_F(Corner, StartOverAsksTwiceAndLeavesANewPlayersStore) {
 
     Grown_ups_corner* c = open_settings();
     ASSERT_NE(c, nullptr);
+    // A double tap on start over only asks; the cross asks no more.
+    tap(c->Restart_icon);
     tap(c->Restart_icon);
     EXPECT_TRUE(c->Asking_again);
     EXPECT_EQ(store().get_int("Get_Level"), 5) << "the first press saves nothing";
+    tap(c->Rows[0].toggle);  // while asking, the switches are hidden and wait
+    EXPECT_FALSE(settings().tap_to_place);
+    tap(c->No_button);
     tap(c->No_button);
     EXPECT_FALSE(c->Asking_again);
-    tap(c->Yes_button);  // hidden again: answers nothing
     EXPECT_EQ(store().get_int("Get_Level"), 5);
-    tap(c->Restart_label);
-    tap(c->Rows[0].toggle);  // while asking, the switches wait
     EXPECT_FALSE(settings().tap_to_place);
+    EXPECT_TRUE(settings().gentle_help) << "a double tap on the cross flips no switch";
+    // The word asks too; a double tap on the tick starts over once and flips nothing.
+    tap(c->Restart_label);
+    EXPECT_TRUE(c->Asking_again);
+    const int flushes = store().flush_count();
+    tap(c->Yes_button);
     tap(c->Yes_button);
     EXPECT_FALSE(c->Asking_again);
+    EXPECT_EQ(store().flush_count(), flushes + 1);
 
     const std::map<std::string, std::string> expected = {
         {"Get_Current_Level", "1"}, {"Get_Level", "0"}, {"isRunMoreThanOnce", "true"}, {"Tweet", "false"},

@@ -71,8 +71,11 @@ bool Grown_ups_corner::init() {
     }
     Restart_icon = add_sprite("Corner_icon_restart.png", 150, kRestartY);
     Restart_label = add_sprite("Corner_label_start_over.png", 430, kRestartY);
-    Yes_button = add_sprite("Corner_yes.png", 470, kRestartY - 4, 1);
-    No_button = add_sprite("Corner_no.png", 630, kRestartY - 4, 1);
+    // Where the switches were, clear of every control of the settings: the
+    // second tap of a double tap on start over, the tick or the cross lands
+    // on nothing.
+    Yes_button = add_sprite("Corner_yes.png", 250, 560, 1);
+    No_button = add_sprite("Corner_no.png", 518, 560, 1);
     for (eng::Sprite* s : settings_sprites()) s->set_visible(false);
     return true;
 }
@@ -217,10 +220,12 @@ void Grown_ups_corner::flip(int n) {
 
 void Grown_ups_corner::ask_again(bool on) {
     Asking_again = on;
-    Restart_label->set_visible(!on);
+    // While asking, only the tick and the cross show where the switches were.
+    for (const Row& r : Rows)
+        for (eng::Sprite* s : {r.icon, r.label, r.toggle}) s->set_visible(!on);
     Yes_button->set_visible(on);
     No_button->set_visible(on);
-    // The start over that waits for its yes pulses; the tick and the cross are far from it.
+    // The start over that waits for its yes pulses.
     Restart_icon->stop_all_actions();
     Restart_icon->set_scale(sx, sy);
     if (on) Restart_icon->run_action(selkora::button_pulse(sx, sy));
