@@ -251,7 +251,9 @@ TEST_F(Corner, MusicOffKeepsTheTuneSilentWhateverTheLevelsSoundButtonDoes) {
     ASSERT_NE(l, nullptr);
     EXPECT_TRUE(harness.audio().music_playing);
     EXPECT_EQ(harness.audio().music_volume(), 0.0f);
+    harness.seconds(selkora::GameLayer::kArrivalGuard + 0.1);  // the badge's double tap is over
     tap(l->controls.sound);
+    harness.seconds(0.1);
     tap(l->controls.sound);
     EXPECT_EQ(MUSIC, 1) << "the level's own button still flips the sound";
     EXPECT_EQ(harness.audio().music_volume(), 0.0f);

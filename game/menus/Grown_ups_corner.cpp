@@ -115,7 +115,7 @@ bool Grown_ups_corner::switched_on(int n) {
 // a press always ends the handler.
 bool Grown_ups_corner::touch_began(const eng::Touch& t) {
     if (Closing) return true;
-    if (hit(Back_button, t)) {
+    if (press_to_leave(Back_button, t)) {
         _Tap_Sound();
         close();
         return true;

@@ -73,13 +73,13 @@ void HelloWorld::move_through(eng::Sprite* s, std::initializer_list<eng::Vec2> p
 }
 
 bool HelloWorld::touch_began(const eng::Touch& t) {
-    if (selkora::hit(Play_button, t) && Play_clicked == 0) {
+    if (Play_clicked == 0 && press(Play_button, t)) {
         Play_clicked = 1;
         Play_Method();
         Play_button->set_color({255, 0, 255});
     }
-    if (selkora::hit(Sound_button, t)) Sound_Method();
-    if (selkora::hit(More_button, t)) More_Method();
+    if (press(Sound_button, t)) Sound_Method();
+    if (press(More_button, t)) More_Method();
     // Nothing is drawn there and nothing else answers there: a child's tap
     // or a resting hand lets go well before the time is up.
     if (Corner_touch < 0 && in_corner(t)) {

@@ -55,7 +55,7 @@ void Scan_popup::_back_image() { _clearTexture(); }
 void Scan_popup::_Tap_Sound() { play_sound("Button.mp3"); }
 
 bool Scan_popup::touch_began(const eng::Touch& t) {
-    const bool back = hit(Back_button, t);
+    const bool back = press_to_leave(Back_button, t);
     if (back) {
         _Tap_Sound();
         eng::Director::get().pop_scene();
