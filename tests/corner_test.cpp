@@ -131,8 +131,8 @@ TEST_F(Corner, TheGateOpensOnlyOnTheRightSumAndAWrongOneClosesIt) {
         ASSERT_NE(g, nullptr);
         if (wrong == 0) type(g, g->First + g->Second + 1);  // one off
         tap(g->Ok_key);                                      // or nothing typed
-        EXPECT_FALSE(g->Open);
         EXPECT_NE(screen<HelloWorld>(), nullptr) << "a wrong answer closes the corner";
+        EXPECT_EQ(harness.count_logged("Grown-ups' corner open"), 1) << "only the right answer above opened it";
     }
 }
 
