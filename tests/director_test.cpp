@@ -253,4 +253,45 @@ TEST_F(Frames, AnUpdateMayStopItselfOrRemoveItsNode) {
     EXPECT_EQ(j, (Journal{"stopped", "removed", "later", "later"}));
 }
 
+// An entering scene can tell a switch asked for by a touch handler (a button
+// press) from one asked for by a timer or between frames; a switch waiting
+// for the frame's end is seen as pending by the frame's later touches.
+TEST_F(Frames, AnEnteringSceneKnowsWhetherATouchAskedForIt) {
+    class Noting : public Layer {
+    public:
+        explicit Noting(std::vector<bool>* seen) : seen_(seen) {}
+        void on_enter() override {
+            Layer::on_enter();
+            seen_->push_back(Director::get().entering_by_touch());
+        }
+
+    private:
+        std::vector<bool>* seen_;
+    };
+    std::vector<bool> seen;
+    auto noting = [&] {
+        auto s = Scene::create();
+        s->add_child(std::make_unique<Noting>(&seen));
+        return s;
+    };
+    Screen* a = nullptr;
+    h.run_scene(make("A", &a));
+    std::vector<bool> pending;
+    a->began = [&](const Touch&) {
+        pending.push_back(h.director().switch_pending());
+        if (!h.director().switch_pending()) h.director().push_scene(noting());
+    };
+    // Two touches in one frame: the first asks for the switch, the second sees it waiting.
+    h.director().queue_touch(TouchPhase::Began, 0, {10, 10});
+    h.director().queue_touch(TouchPhase::Began, 1, {20, 20});
+    h.frames(1);
+    EXPECT_EQ(pending, (std::vector<bool>{false, true}));
+    h.director().pop_scene();  // between frames
+    h.frames(1);
+    a->schedule_once("_push", 0, [&] { h.director().push_scene(noting()); });
+    h.frames(1);
+    EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(h.director().entering_by_touch()) << "only while a scene enters";
+}
+
 }  // namespace

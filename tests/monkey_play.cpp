@@ -10,7 +10,10 @@
 
 #include "engine/platform/replay.h"
 #include "game/dressup/Phase_6.h"
+#include "game/levels/Phase_4.h"
 #include "game/levels/care_level.h"
+#include "game/menus/HelloWorld.h"
+#include "game/menus/Level_screen.h"
 #include "game/popups/scan_popup.h"
 #include "game/shell/app_delegate.h"
 #include "game/shell/bridge.h"
@@ -24,6 +27,8 @@ using eng::platform::ReplayCommand;
 using eng::TouchPhase;
 
 constexpr int kSecondFinger = 7;
+constexpr int kRestingFinger = 8;
+constexpr int kFirstExtraFinger = 10;  // up to five more on a pressed button
 
 // The line of the last "# Level" comment: where the replay's last level begins.
 int last_level_line(const std::string& text) {
@@ -43,7 +48,12 @@ public:
 
     MonkeyRun play(const eng::platform::Replay& script, int segment_line) {
         selkora::reset_globals();
-        selkora::set_host(std::make_unique<selkora::RecordingHost>());
+        auto host = std::make_unique<selkora::RecordingHost>();
+        host_ = host.get();
+        selkora::set_host(std::move(host));
+        // Half the seeds keep a hand on the screen the whole level long; the
+        // others put it down for each drag only.
+        rest_all_level_ = chance(1, 2);
         h_.director().textures().set_root(SELKORA_ASSET_DIR);
         app_.did_finish_launching();
         h_.director().apply_pending();
@@ -56,6 +66,7 @@ public:
             const bool in_segment = c.line > segment_line;
             if (in_segment && !counted_start) {
                 counted_start = true;
+                in_segment_ = true;
                 start_level_ = store_int("Get_Level");
                 start_current_ = store_int("Get_Current_Level");
             }
@@ -74,10 +85,18 @@ public:
                     drag_start_ = i;
                     down_screen_ = screen();
                     down_at_ = c.at;
-                } else if (c.phase != TouchPhase::Moved) {
+                    pressed_ = in_segment ? button_at(c.at) : nullptr;
+                    if (in_segment) with_the_down(c.at);
+                } else if (c.phase == TouchPhase::Moved) {
+                    // The other hand is never quite still.
+                    if (in_segment && chance(1, 2)) rest_wiggle();
+                } else {
                     held_ = false;
                     last_up_ = c.at;
                     just_up_ = true;
+                    lift_extras();
+                    if (!rest_all_level_) rest_up();
+                    if (c.phase == TouchPhase::Cancelled) pressed_ = nullptr;
                 }
                 break;
             case ReplayCommand::Kind::Background:
@@ -96,7 +115,11 @@ public:
                 if (held_gesture()) i = drag_start_ - 1;
             } else if (just_up_) {
                 just_up_ = false;
-                after_up_gesture();
+                if (pressed_) {
+                    slow_double_tap();
+                } else {
+                    after_up_gesture();
+                }
             }
         }
         if (run_.ok) check_end();
@@ -126,6 +149,8 @@ private:
         h_.frames(1);
         ++run_.frames;
         watch_step();
+        watch_host();
+        if (in_segment_ && rest_all_level_) keep_resting();
     }
     void frames(int n) {
         for (int k = 0; k < n; ++k) frame();
@@ -262,6 +287,129 @@ private:
         }
         return false;
     }
+    // Each press asks the host at most once: no frame asks twice.
+    void watch_host() {
+        const size_t now = host_->calls.size();
+        if (now > host_calls_ + 1)
+            fail(std::to_string(now - host_calls_) + " host requests in one frame, the last " + host_->calls.back());
+        host_calls_ = now;
+    }
+
+    // The buttons of the running screen; `leaving`: those that change the screen.
+    std::vector<const eng::Node*> buttons(bool leaving) {
+        eng::Node* s = screen();
+        std::vector<const eng::Node*> b;
+        if (auto* c = dynamic_cast<selkora::CareLevel*>(s)) {
+            b = {c->controls.home, c->controls.level};
+            if (!leaving) b.push_back(c->controls.sound);
+        }
+        if (auto* d = dynamic_cast<Phase_6*>(s)) {
+            b = {d->controls.home, d->controls.level};
+            if (!leaving)
+                b.insert(b.end(), {d->controls.sound, d->Next_btn, d->Background_btn, d->Mom_dress_btn,
+                                   d->Mom_hair_btn, d->Baby_dress_btn, d->Baby_toy_btn});
+        }
+        if (auto* p = dynamic_cast<selkora::Scan_popup*>(s)) b = {p->Back_button};
+        if (auto* ls = dynamic_cast<Level_screen*>(s))
+            for (int n = 0; n < Level_screen::kLevels; ++n)
+                if (n == 0 || ls->Badge[n]->opacity() == Level_screen::kOpen) b.push_back(ls->Badge[n]);
+        if (auto* m = dynamic_cast<HelloWorld*>(s)) {
+            b = {m->Play_button};
+            if (!leaving) b.insert(b.end(), {m->Sound_button, m->More_button});
+        }
+        return b;
+    }
+    const eng::Node* button_at(eng::Vec2 p) {
+        eng::Touch t;
+        t.location = p;
+        for (const eng::Node* n : buttons(false))
+            if (selkora::hit(n, t)) return n;
+        return nullptr;
+    }
+    bool leaves(const eng::Node* b) {
+        auto l = buttons(true);
+        return std::find(l.begin(), l.end(), b) != l.end();
+    }
+
+    // Where a hand may rest: off every tool and button (on level 4's tub).
+    bool restful(eng::Node* s) const { return dynamic_cast<selkora::CareLevel*>(s) || dynamic_cast<Phase_6*>(s); }
+    eng::Vec2 rest_spot(eng::Node* s) {
+        auto* g = static_cast<selkora::GameLayer*>(s);
+        const eng::Vec2 spot = dynamic_cast<Phase_4*>(s) ? eng::Vec2{600, 330}
+                               : dynamic_cast<Phase_6*>(s) ? eng::Vec2{384, 420}
+                                                            : eng::Vec2{630, 560};
+        return g->dp(spot.x + float(pick(-20, 20)), spot.y + float(pick(-20, 20)));
+    }
+    void rest_down() {
+        eng::Node* s = screen();
+        if (resting_ || !restful(s)) return;
+        rest_at_ = rest_spot(s);
+        touch(TouchPhase::Began, kRestingFinger, rest_at_);
+        resting_ = true;
+        rest_screen_ = s;
+    }
+    void rest_up() {
+        if (!resting_) return;
+        touch(TouchPhase::Ended, kRestingFinger, rest_at_);
+        resting_ = false;
+    }
+    void rest_wiggle() {
+        if (resting_ && screen() == rest_screen_)
+            touch(TouchPhase::Moved, kRestingFinger, rest_at_ + eng::Vec2{float(pick(-2, 2)), float(pick(-2, 2))});
+    }
+    // A hand that stays: put down again on each new level screen (the birth after level 3).
+    void keep_resting() {
+        eng::Node* s = screen();
+        if (!restful(s) || (resting_ && s == rest_screen_)) return;
+        rest_up();
+        rest_down();
+    }
+
+    // With the replay's down: more fingers on the same button in the same
+    // frame (a palm over the level select's badges), or the other hand for a drag.
+    void with_the_down(eng::Vec2 at) {
+        if (pressed_) {
+            if (!chance(1, 3)) return;
+            ++run_.gestures;
+            const eng::Rect box = pressed_->bounding_box();
+            auto badges = dynamic_cast<Level_screen*>(screen()) ? buttons(true) : std::vector<const eng::Node*>{};
+            for (int k = 0, n = pick(1, 5); k < n; ++k) {
+                eng::Vec2 p = at;
+                if (!badges.empty() && chance(1, 2)) {
+                    const eng::Rect b = badges[size_t(pick(0, int(badges.size()) - 1))]->bounding_box();
+                    p = {b.origin.x + b.size.w / 2, b.origin.y + b.size.h / 2};
+                } else {
+                    p = {box.origin.x + box.size.w * float(pick(20, 80)) / 100,
+                         box.origin.y + box.size.h * float(pick(20, 80)) / 100};
+                }
+                const int id = kFirstExtraFinger + k;
+                touch(TouchPhase::Began, id, p);
+                extras_.push_back({id, p});
+            }
+            return;
+        }
+        if (!rest_all_level_ && restful(screen())) {
+            ++run_.gestures;
+            rest_down();
+        }
+    }
+    void lift_extras() {
+        for (auto& [id, p] : extras_) touch(TouchPhase::Ended, id, p);
+        extras_.clear();
+    }
+
+    // After a button's tap: a second one where the first was, 0.1 to 0.5 s
+    // after it began (every screen-changing button, sometimes sooner; half
+    // the other buttons).
+    void slow_double_tap() {
+        const bool leaving = leaves(pressed_);
+        pressed_ = nullptr;
+        if (!leaving && chance(1, 2)) return;
+        ++run_.gestures;
+        frames(pick(leaving ? 0 : 4, 28));
+        tap_at(last_up_);
+    }
+
     void check_end() {
         eng::Node* s = screen();
         const int got_level = store_int("Get_Level"), got_current = store_int("Get_Current_Level");
@@ -292,6 +440,14 @@ private:
     std::set<size_t> retried_;
     selkora::CareLevel* watched_ = nullptr;
     int highest_ = 0;
+    selkora::RecordingHost* host_ = nullptr;
+    size_t host_calls_ = 0;
+    bool in_segment_ = false;
+    const eng::Node* pressed_ = nullptr;  // the button the replay's finger came down on
+    std::vector<std::pair<int, eng::Vec2>> extras_;
+    bool rest_all_level_ = false, resting_ = false;
+    eng::Node* rest_screen_ = nullptr;
+    eng::Vec2 rest_at_;
 };
 
 }  // namespace

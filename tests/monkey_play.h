@@ -2,8 +2,12 @@
 // Child's play over a level's replay: a seeded mix of double taps, wiggles on
 // the spot just touched, cancelled touches, taps on empty spots, a second
 // finger and trips to the background, woven into the replay's last level.
-// The level must still finish, progress move forward by exactly one level,
-// and no care level's Tool_step go back to an earlier step.
+// The other hand rests on the screen, moving a little, during every drag (for
+// half the seeds the whole level long); buttons the replay taps are tapped
+// again 0.1 to 0.5 s later (every screen-changing one, sometimes sooner) or
+// pressed by up to six fingers in one frame. The level must still finish,
+// progress move forward by exactly one level, no care level's Tool_step go
+// back to an earlier step, and no frame ask the host for more than one thing.
 #include <cstdint>
 #include <string>
 

@@ -171,18 +171,27 @@ private:
     int shown_ = -1;
 };
 
-class EaseBackOut : public IntervalAction {
+// The curves of the eased actions, on the inner action's share of time t in [0, 1].
+enum class Ease { BackOut, InOut };
+
+class Eased : public IntervalAction {
 public:
-    explicit EaseBackOut(std::unique_ptr<IntervalAction> inner)
-        : IntervalAction(inner->duration()), inner_(std::move(inner)) {}
+    Eased(Ease curve, std::unique_ptr<IntervalAction> inner)
+        : IntervalAction(inner->duration()), curve_(curve), inner_(std::move(inner)) {}
     void start(Node* t) override {
         IntervalAction::start(t);
         inner_->start(t);
     }
     void update(float t) override {
-        constexpr float k = 1.70158f;
-        float u = t - 1;
-        inner_->update(t >= 1 ? 1.0f : u * u * ((k + 1) * u + k) + 1);
+        if (t >= 1) {
+            inner_->update(1.0f);
+        } else if (curve_ == Ease::BackOut) {
+            constexpr float k = 1.70158f;
+            float u = t - 1;
+            inner_->update(u * u * ((k + 1) * u + k) + 1);
+        } else {
+            inner_->update(0.5f - 0.5f * std::cos(3.14159265f * t));
+        }
     }
     void finish() override { inner_->finish(); }
     void stop() override {
@@ -191,6 +200,7 @@ public:
     }
 
 private:
+    Ease curve_;
     std::unique_ptr<IntervalAction> inner_;
 };
 
@@ -322,12 +332,16 @@ ActionPtr hide() { return std::make_unique<SetVisible>(false); }
 ActionPtr animate(std::vector<std::string> frames, float d) {
     return std::make_unique<Animate>(std::move(frames), d);
 }
-ActionPtr ease_back_out(ActionPtr inner) {
+namespace {
+ActionPtr eased(Ease curve, ActionPtr inner) {
     auto* interval = dynamic_cast<IntervalAction*>(inner.get());
     if (!interval) return inner;  // nothing to ease
     inner.release();
-    return std::make_unique<EaseBackOut>(std::unique_ptr<IntervalAction>(interval));
+    return std::make_unique<Eased>(curve, std::unique_ptr<IntervalAction>(interval));
 }
+}  // namespace
+ActionPtr ease_back_out(ActionPtr inner) { return eased(Ease::BackOut, std::move(inner)); }
+ActionPtr ease_in_out(ActionPtr inner) { return eased(Ease::InOut, std::move(inner)); }
 ActionPtr repeat(ActionPtr inner, int times) {
     return std::make_unique<Repeat>(std::move(inner), times < 0 ? 0 : times);
 }

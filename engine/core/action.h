@@ -64,6 +64,7 @@ ActionPtr hide();
 // Frame animation: one image per `delay` seconds; the last frame stays.
 ActionPtr animate(std::vector<std::string> frames, float delay);
 ActionPtr ease_back_out(ActionPtr inner);  // inner must be an interval action
+ActionPtr ease_in_out(ActionPtr inner);    // slow start and end (sine); inner must be an interval action
 ActionPtr repeat(ActionPtr inner, int times);
 ActionPtr repeat_forever(ActionPtr inner);
 ActionPtr sequence(std::vector<ActionPtr> parts);

@@ -65,10 +65,16 @@ View* Director::create_view(const std::string& name) {
     return view_.get();
 }
 
-void Director::run_with_scene(std::unique_ptr<Scene> s) { pending_.push_back({Op::Run, std::move(s)}); }
-void Director::replace_scene(std::unique_ptr<Scene> s) { pending_.push_back({Op::Replace, std::move(s)}); }
-void Director::push_scene(std::unique_ptr<Scene> s) { pending_.push_back({Op::Push, std::move(s)}); }
-void Director::pop_scene() { pending_.push_back({Op::Pop, nullptr}); }
+void Director::run_with_scene(std::unique_ptr<Scene> s) {
+    pending_.push_back({Op::Run, std::move(s), delivering_touches_});
+}
+void Director::replace_scene(std::unique_ptr<Scene> s) {
+    pending_.push_back({Op::Replace, std::move(s), delivering_touches_});
+}
+void Director::push_scene(std::unique_ptr<Scene> s) {
+    pending_.push_back({Op::Push, std::move(s), delivering_touches_});
+}
+void Director::pop_scene() { pending_.push_back({Op::Pop, nullptr, delivering_touches_}); }
 
 void Director::apply_pending() {
     // A switch asked for while entering a scene is applied in this same loop, after it.
@@ -104,7 +110,11 @@ void Director::apply_pending() {
         // What the old scene alone held goes now, before the new one draws:
         // memory stays that of one scene, not of every scene visited.
         if (left && evicting_) textures_.scene_left(replaced);
-        if (entered) entered->on_enter();
+        if (entered) {
+            entering_by_touch_ = p.by_touch;
+            entered->on_enter();
+            entering_by_touch_ = false;
+        }
         if (entered && on_entered_ && entered == running_scene()) on_entered_(running_scene_name());
     }
 }
@@ -149,11 +159,13 @@ void Director::advance() {
     const Scene* was_running = running_scene();
     apply_pending();
     // 1. input
+    delivering_touches_ = true;
     while (!events_.empty()) {
         Event e = events_.front();
         events_.pop_front();
         touches_.dispatch(running_scene(), e.phase, e.id, e.at);
     }
+    delivering_touches_ = false;
     const double dt = interval_;
     if (Scene* s = running_scene()) {
         // 2. actions

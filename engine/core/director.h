@@ -58,6 +58,12 @@ public:
     // is a plain holder ("Phase_5"); empty without a scene.
     std::string running_scene_name() const;
     size_t scene_depth() const { return stack_.size(); }
+    // Whether a switch is asked for and waits for the frame's switch point.
+    bool switch_pending() const { return !pending_.empty(); }
+    // While a scene enters: whether its switch was asked for by a touch
+    // handler (a button pressed), not by a timer, an update or a caller
+    // between frames.
+    bool entering_by_touch() const { return entering_by_touch_; }
     // Applies waiting switches now (the binary does this once before its first frame).
     void apply_pending();
 
@@ -98,6 +104,7 @@ private:
     struct Pending {
         Op op;
         std::unique_ptr<Scene> scene;
+        bool by_touch = false;
     };
     struct Event {
         TouchPhase phase;
@@ -111,6 +118,8 @@ private:
     bool stats_ = false;
     bool animating_ = true;
     bool evicting_ = true;
+    bool delivering_touches_ = false;
+    bool entering_by_touch_ = false;
     std::function<void(const std::string&)> on_entered_;
     std::vector<std::unique_ptr<Scene>> stack_;
     std::vector<Pending> pending_;

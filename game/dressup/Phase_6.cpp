@@ -8,7 +8,6 @@
 #include "game/shell/globals.h"
 
 using namespace eng::act;
-using selkora::hit;
 
 namespace {
 struct Panel {
@@ -154,7 +153,7 @@ void Phase_6::enter_background_mode() {
 }
 
 bool Phase_6::touch_began(const eng::Touch& t) {
-    if (hit(Next_btn, t)) {
+    if (press(Next_btn, t)) {
         is_next = eng::Director::get().store().get_bool("Tweet");
         if (!is_next) {
             selkora::tweet(std::string(kShareTitle) + " " + selkora::bridge_settings().store_link, kShareTitle,
@@ -164,7 +163,7 @@ bool Phase_6::touch_began(const eng::Touch& t) {
             enter_background_mode();
         }
     }
-    if (Bg_mode == 1 && hit(Background_btn, t)) {
+    if (Bg_mode == 1 && press(Background_btn, t)) {
         Bg_index += 1;
         if (Bg_index == 5) Bg_index = 1;
         Background->set_image(numbered("Use_Bg_%d.png", Bg_index));
@@ -173,7 +172,7 @@ bool Phase_6::touch_began(const eng::Touch& t) {
     eng::Sprite* buttons[kPanels] = {Mom_dress_btn, Mom_hair_btn, Baby_dress_btn, Baby_toy_btn};
     bool* flags[kPanels] = {&Panel_touch_1, &Panel_touch_2, &Panel_touch_3, &Panel_touch_4};
     for (int p = 0; p < kPanels; ++p) {
-        if (!hit(buttons[p], t)) continue;
+        if (!press(buttons[p], t)) continue;
         *flags[p] = true;
         _Tap_sound();
         _panelMethod();
@@ -182,7 +181,7 @@ bool Phase_6::touch_began(const eng::Touch& t) {
     eng::Sprite* targets[kPanels] = {Mom_dress, Mom_hair, Baby_dress, Baby_toy};
     for (int p = 0; p < kPanels; ++p) {
         for (size_t n = 0; n < items(p).size(); ++n) {
-            if (!hit(items(p)[n], t)) continue;
+            if (!press(items(p)[n], t)) continue;
             targets[p]->set_image(numbered(kPanelTable[p].target_image, int(n) + 1));
             close_panel(items(p));
             _Tap_sound1();

@@ -5,6 +5,7 @@
 #include "game/levels/level_kit.h"
 #include "game/shell/globals.h"
 #include "game/shell/progress.h"
+#include "game/shell/sound.h"
 
 using namespace eng::act;
 using selkora::hit;
@@ -85,7 +86,7 @@ bool Baby_birth::init() {
     auto& audio = eng::Director::get().audio();
     if (MUSIC == 1) {
         audio.set_effects_volume(1.0f);
-        audio.play_music("bg.mp3", true);
+        selkora::start_music();
     } else {
         audio.set_effects_volume(0.0f);
     }
@@ -142,7 +143,8 @@ void Baby_birth::bake_room() {
 bool Baby_birth::touch_began(const eng::Touch& t) {
     if (pick_up(1, t)) {
         // Played without the sound test: a muted scene has its effects at volume 0.
-        eng::Director::get().audio().play_effect("new_born_baby_crying.mp3", false, 1.0f, 0.0f, 1.0f);
+        if (selkora::effects_allowed())
+            eng::Director::get().audio().play_effect("new_born_baby_crying.mp3", false, 1.0f, 0.0f, 1.0f);
         _Tap_Sound();
         hint(1);
     }
@@ -210,6 +212,15 @@ void Baby_birth::placed(int n) {
         SELKORA_AFTER(0.1, _handy_indication);
         break;
     }
+}
+
+// The towel starts at any touch: the hand taps its panel.
+bool Baby_birth::help_path(eng::Vec2& from, eng::Vec2& to) const {
+    if (Tool_step != 5) return CareLevel::help_path(from, to);
+    if (Towel_started) return false;
+    to = Panel_5->position();
+    from = to + eng::Vec2{0, 90 * sy};
+    return true;
 }
 
 void Baby_birth::_Tap_Sound() { selkora::play_sound("Button.mp3"); }

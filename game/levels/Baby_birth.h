@@ -76,6 +76,7 @@ public:
     eng::Sprite* panel(int n) const { return tool(n); }
 
 private:
+    bool help_path(eng::Vec2& from, eng::Vec2& to) const override;
     void carry(int n, const eng::Touch& t) override;
     void dropped(int n) override;
     // Made off screen, then after 0.2 s it moves in 1 s to design point (x, y).

@@ -225,6 +225,31 @@ void Phase_4::released(int step) {
     }
 }
 
+// The hand each step's own hint uses, so two hands never point at once.
+eng::Sprite* Phase_4::help_hand() const {
+    switch (Tool_step) {
+    case 2: return Hand_hint_2;
+    case 3: return Hand_hint_3;
+    case 4: return Hand_hint_4;
+    case 5: return Hand_hint_5;
+    default: return Hand_hint_1;
+    }
+}
+
+// The towel has no target: the hand goes to the first foam still there.
+bool Phase_4::help_path(eng::Vec2& from, eng::Vec2& to) const {
+    if (Tool_step != 6) return CareLevel::help_path(from, to);
+    const std::pair<int, eng::Sprite*> foams[5] = {
+        {Wiped_1, Shampoo_foam_1}, {Wiped_2, Shampoo_foam_2}, {Wiped_3, Foam_1}, {Wiped_4, Foam_2}, {Wiped_5, Foam_3}};
+    for (const auto& [wiped, foam] : foams) {
+        if (wiped) continue;
+        from = (Drag_6 ? Towel : Tool_3)->position();
+        to = foam->position();
+        return true;
+    }
+    return false;
+}
+
 void Phase_4::_Tap_Sound() { selkora::play_sound("Button.mp3"); }
 void Phase_4::_Tool_Done_Sound() { selkora::play_sound("Dress.mp3"); }
 
@@ -279,6 +304,16 @@ void Phase_4::_Tool2_complete() {
     Tool_3->run_action(tool_pulse());
     step_to(6);
     tool_end(222, 100);
+}
+
+// A tap with the towel wipes where it lands; a wipe still waiting for the
+// towel's last place is made there first, so quick taps on two spots wipe both.
+void Phase_4::wipe_at(int step, const eng::Touch& t) {
+    if (is_scheduled("_fin_remove")) {
+        unschedule("_fin_remove");
+        _fin_remove();
+    }
+    carry(step, t);
 }
 
 // The wipe test: everything under the towel's last place shrinks away.

@@ -70,6 +70,10 @@ private:
     bool on_target(int step, const eng::Touch& t) override;
     void dropped(int step) override;
     void released(int step) override;
+    eng::Sprite* help_hand() const override;
+    bool wipes(int step) const override { return step == 6; }
+    void wipe_at(int step, const eng::Touch& t) override;
+    bool help_path(eng::Vec2& from, eng::Vec2& to) const override;
     // Shown (opacity 255), from the tool's current place to the hint point, for ever.
     void hint(eng::Sprite* hand, eng::Sprite* tool, float x, float y);
     eng::ActionPtr tool_pulse() const;

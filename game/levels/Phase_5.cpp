@@ -189,6 +189,15 @@ void Phase_5::released(int n) {
     if (n != 4) CareLevel::released(n);
 }
 
+// The tapped steps: the hand taps the tool, or the first toy once the panel is in.
+bool Phase_5::help_path(eng::Vec2& from, eng::Vec2& to) const {
+    if (Tool_step != 2 && Tool_step != 5) return CareLevel::help_path(from, to);
+    const bool panel_in = Tool_step == 2 && Toy_panel->position().x < W;
+    to = (Tool_step == 5 ? Tool_5 : panel_in ? Toy_1 : Tool_2)->position();
+    from = to + eng::Vec2{0, 90 * sy};
+    return true;
+}
+
 void Phase_5::log_end(const eng::Touch& t) { eng::log("Width==%f Height== %f", t.location.x, t.location.y); }
 
 void Phase_5::_Tap_sound() { selkora::play_sound("Slide.mp3"); }

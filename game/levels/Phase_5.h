@@ -50,6 +50,7 @@ public:
     eng::Sprite* toy(int n) const;
 
 private:
+    bool help_path(eng::Vec2& from, eng::Vec2& to) const override;
     void carry(int n, const eng::Touch& t) override;
     bool on_target(int n, const eng::Touch& t) override;
     void dropped(int n) override;

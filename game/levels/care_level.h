@@ -2,9 +2,11 @@
 // The care levels' common ground: a table of tools that are dragged from the
 // tray onto the mother or the baby, one step at a time. The base picks a tool
 // up, carries it, tests the drop, sends it back when the finger lifts off the
-// target or the touch is taken away, and lets each step succeed once. A level
-// says what its tools show while carried, what a drop does and what a release
-// puts back.
+// target or the touch is taken away, and lets each step succeed once. A tool
+// belongs to the touch that picked it up: other fingers on the screen (a
+// resting hand, a second child) neither carry it, drop it nor release it. A
+// level says what its tools show while carried, what a drop does and what a
+// release puts back.
 #include <vector>
 
 #include "game/levels/level_kit.h"
@@ -27,6 +29,12 @@ public:
     eng::ParticleSystem* Bubbles = nullptr;
     LevelControls controls;
 
+    // Gentle help: after this long without a touch the hand shows the open step.
+    static constexpr double kHelpIdle = 8.0;
+    void _gentle_help();
+
+    void on_enter() override;
+    void touch_arriving(const eng::Touch& t) override;
     void touch_moved(const eng::Touch& t) override;
     void touch_ended(const eng::Touch& t) override;
     void touch_cancelled(const eng::Touch& t) override;
@@ -36,6 +44,18 @@ public:
     bool& drag(int n);
     // Whether step n's drop has succeeded.
     bool used(int n) const;
+    // Whether step n's tool is held, and by this touch: the one that picked it
+    // up. Only that touch carries it, drops it or puts it back.
+    bool held_by(int n, int touch_id) const;
+    // With tap to place on: the step whose tool a tap has lifted (0: none),
+    // and the glow under it.
+    int lifted() const { return lifted_; }
+    eng::Sprite* Glow = nullptr;
+    // How far from its target or hint point a tap still places the tool, in
+    // design points, and how far a touch may slide and still be a tap.
+    static constexpr float kTapReach = 110;
+    static constexpr float kTapSlop = 24;
+    static constexpr float kLift = 24;
 
 protected:
     // One step's tool. Points are design points, offsets raw screen points.
@@ -73,9 +93,36 @@ protected:
     virtual void released(int n);
     // The touch-end log line.
     virtual void log_end(const eng::Touch& t);
+    // Whether step n's tool works where it is carried rather than on a target
+    // (level 4's towel): a tap then carries the lifted tool there.
+    virtual bool wipes(int) const { return false; }
+    // A tap with the lifted wiping tool of step n (default: carried there).
+    virtual void wipe_at(int n, const eng::Touch& t) { carry(n, t); }
+    // The hand gentle help moves for the open step (default: Hand_hint).
+    virtual eng::Sprite* help_hand() const { return Hand_hint; }
+    // Where gentle help's hand goes from and to for the open step; false when
+    // there is nothing to show now (an effect runs, or the level shows its own
+    // sign). Default: from the open step's tool to its hint or target point.
+    virtual bool help_path(eng::Vec2& from, eng::Vec2& to) const;
 
 private:
     void release_held_by(int touch_id);
+    bool drop(int n, const eng::Touch& t);
+    // Tap to place.
+    void place_by_tap(const eng::Touch& t);
+    bool lift_by_tap(const eng::Touch& t);
+    void put_back(int n);
+    void lay_down();
+    // Raises s by `lift` design points with the glow under it.
+    void glow_on(eng::Sprite* s, float lift);
+    bool near_target(int n, eng::Vec2 at) const;
+    int lifted_ = 0;
+    eng::Sprite* lifted_sprite_ = nullptr;  // what the lift raised, and from where
+    eng::Vec2 lifted_from_;
+    std::vector<std::pair<int, eng::Vec2>> starts_;  // where each touch down began
+    int placing_touch_ = -1;  // the tap that placed or put back: it picks nothing up
+    void wait_for_help();
+    bool helping_ = false;  // gentle help's hand is out
     std::vector<Tool> tools_;
     std::vector<bool> used_;
     std::vector<int> holders_;  // the touch that picked each tool up

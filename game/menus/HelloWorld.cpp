@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/particles.h"
+#include "game/menus/Grown_ups_corner.h"
 #include "game/shell/bridge.h"
 #include "game/shell/globals.h"
 #include "game/shell/navigation.h"
@@ -72,18 +73,47 @@ void HelloWorld::move_through(eng::Sprite* s, std::initializer_list<eng::Vec2> p
 }
 
 bool HelloWorld::touch_began(const eng::Touch& t) {
-    if (selkora::hit(Play_button, t) && Play_clicked == 0) {
+    if (Play_clicked == 0 && press(Play_button, t)) {
         Play_clicked = 1;
         Play_Method();
         Play_button->set_color({255, 0, 255});
     }
-    if (selkora::hit(Sound_button, t)) Sound_Method();
-    if (selkora::hit(More_button, t)) More_Method();
+    if (press(Sound_button, t)) Sound_Method();
+    if (press(More_button, t)) More_Method();
+    // Nothing is drawn there and nothing else answers there: a child's tap
+    // or a resting hand lets go well before the time is up.
+    if (Corner_touch < 0 && in_corner(t)) {
+        Corner_touch = t.id;
+        SELKORA_AFTER(kCornerHold, _Grown_ups_corner);
+    }
     return true;
 }
 
+bool HelloWorld::in_corner(const eng::Touch& t) const {
+    const eng::Vec2 c = dp(kCornerSize, selkora::kDesignH - kCornerSize);
+    return t.location.x <= c.x && t.location.y >= c.y;
+}
+
+void HelloWorld::let_go_corner(const eng::Touch& t) {
+    if (t.id != Corner_touch) return;
+    Corner_touch = -1;
+    unschedule("_Grown_ups_corner");
+}
+
+void HelloWorld::touch_moved(const eng::Touch& t) {
+    if (t.id == Corner_touch && !in_corner(t)) let_go_corner(t);
+}
+
 void HelloWorld::touch_ended(const eng::Touch& t) {
+    let_go_corner(t);
     eng::log("Width=%f  Height=%f", t.location.x, t.location.y);
+}
+
+void HelloWorld::touch_cancelled(const eng::Touch& t) { let_go_corner(t); }
+
+void HelloWorld::_Grown_ups_corner() {
+    Corner_touch = -1;
+    eng::Director::get().push_scene(Grown_ups_corner::create_scene());
 }
 
 void HelloWorld::Tap_sound() { selkora::play_sound("Button.mp3"); }

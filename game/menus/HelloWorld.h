@@ -19,6 +19,14 @@ public:
     void Sound_Method();
     void More_Method();
     void _Level_Screen();
+    // The grown-ups' corner, after a press held on the top left corner.
+    void _Grown_ups_corner();
+    void touch_moved(const eng::Touch& t) override;
+    void touch_cancelled(const eng::Touch& t) override;
+
+    // How long the press on the corner is held, and the corner's size in design points.
+    static constexpr double kCornerHold = 2.0;
+    static constexpr float kCornerSize = 120;
 
     eng::Sprite* Background = nullptr;
     eng::ParticleSystem* Water_particles = nullptr;
@@ -38,8 +46,11 @@ public:
     eng::Sprite* More_button = nullptr;
     eng::Sprite* Fish = nullptr;
     int Play_clicked = 0;
+    int Corner_touch = -1;  // the touch holding the corner, -1 for none
 
 private:
+    bool in_corner(const eng::Touch& t) const;
+    void let_go_corner(const eng::Touch& t);
     // Waits, then eases in from off screen.
     void slide_in(eng::Sprite* s, float wait, float x, float y);
     void wobble(eng::Sprite* s);

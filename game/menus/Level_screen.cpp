@@ -92,7 +92,7 @@ bool Level_screen::touch_began(const eng::Touch& t) {
     for (int n = 1; n <= kLevels; ++n) {
         eng::Sprite* b = Badge[n - 1];
         // A locked badge is hit but ignored.
-        if (selkora::hit(b, t) && (n == 1 || b->opacity() == kOpen)) open_level(n);
+        if ((n == 1 || b->opacity() == kOpen) && press_to_leave(b, t)) open_level(n);
     }
     return true;
 }

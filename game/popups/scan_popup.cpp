@@ -4,6 +4,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/render_texture.h"
+#include "game/shell/settings.h"
 
 namespace selkora {
 
@@ -54,7 +55,8 @@ void Scan_popup::_back_image() { _clearTexture(); }
 void Scan_popup::_Tap_Sound() { play_sound("Button.mp3"); }
 
 bool Scan_popup::touch_began(const eng::Touch& t) {
-    if (hit(Back_button, t)) {
+    const bool back = press_to_leave(Back_button, t);
+    if (back) {
         _Tap_Sound();
         eng::Director::get().pop_scene();
     }
@@ -62,7 +64,14 @@ bool Scan_popup::touch_began(const eng::Touch& t) {
         frame_touched(t);
         _Tap_Sound();
         Scan_on = true;
+    } else if (settings().tap_to_place && !Scan_on && hit(Reveal_image, t)) {
+        // A tap anywhere on the picture takes the frame there, as a touch on it would.
+        frame_touched(t);
+        _Tap_Sound();
+        Scan_on = true;
     }
+    // Each tap is a punch where it lands, as a move of the frame there is.
+    if (settings().tap_to_place && Scan_on && !back) touch_moved(t);
     return true;
 }
 

@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "game/shell/globals.h"
 #include "game/shell/navigation.h"
+#include "game/shell/settings.h"
 
 namespace selkora {
 
@@ -46,6 +47,7 @@ bool AppDelegate::did_finish_launching() {
     Current_Level_Int = store.get_int("Get_Current_Level");
     eng::log("Current_Level_Int========================================%d", Current_Level_Int);
     store.flush();
+    load_settings();
 
     // What a screen can open next starts decoding as the screen appears, so
     // the tap or timer that opens it does not wait for its pictures.

@@ -1,5 +1,7 @@
 #include "game/shell/globals.h"
 
+#include "game/shell/settings.h"
+
 int MUSIC = 1;
 int Level = 0;
 int Current_Level_Int = 0;
@@ -15,5 +17,6 @@ void reset_globals() {
     Default_Level = 0;
     Current_Level = 1;
     is_next = false;
+    reset_settings();
 }
 }  // namespace selkora

@@ -36,14 +36,14 @@ void LevelControls::toggle_sound() {
 }
 
 void LevelControls::touch_began(const eng::Touch& t) {
-    if (hit(sound, t)) toggle_sound();
+    if (layer_->press(sound, t)) toggle_sound();
     auto press = [&](void (*open)()) {
         if (tap_ && !style_.tap_after_switch) tap_();
         open();
         if (tap_ && style_.tap_after_switch) tap_();
     };
-    if (hit(home, t)) press(open_main_menu);
-    if (hit(level, t)) press(open_level_select);
+    if (layer_->press_to_leave(home, t)) press(open_main_menu);
+    if (layer_->press_to_leave(level, t)) press(open_level_select);
 }
 
 }  // namespace selkora

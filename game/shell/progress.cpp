@@ -45,4 +45,17 @@ void level_complete(int n) {
     open_level_select();
 }
 
+void start_over() {
+    eng::Store& store = eng::Director::get().store();
+    store.set_bool("isRunMoreThanOnce", true);
+    store.set_int("Get_Level", Default_Level);
+    store.set_int("Get_Current_Level", Current_Level);
+    store.set_bool("Tweet", false);
+    store.flush();
+    Level = store.get_int("Get_Level");
+    Current_Level_Int = store.get_int("Get_Current_Level");
+    is_next = store.get_bool("Tweet");
+    eng::log("Start over: Get_Level=%d Get_Current_Level=%d", Level, Current_Level_Int);
+}
+
 }  // namespace selkora

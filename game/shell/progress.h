@@ -8,6 +8,11 @@ namespace selkora {
 // the level select either way.
 void level_complete(int n);
 
+// A new player's progress: the first-run values saved again, the share
+// forgotten, the globals loaded from the store as at start. The corner's
+// settings stay: they are the grown-up's, not the player's.
+void start_over();
+
 // The message logged when level n is finished out of order.
 const char* replay_message(int n);
 

@@ -1,21 +1,32 @@
 #include "game/shell/scene_frame.h"
 
+#include <algorithm>
+
 #include "engine/core/particles.h"
 #include "game/shell/globals.h"
+#include "game/shell/sound.h"
 
 namespace selkora {
 
+namespace {
+// Times of one frame are equal; a little slack for sums of frame intervals.
+constexpr double kTimeSlack = 1e-7;
+}  // namespace
+
 void GameLayer::on_enter() {
     eng::Layer::on_enter();
-    // Entered again: a popup above it has just closed.
-    if (entered_) uncovered_at_ = eng::Director::get().time();
+    eng::Director& d = eng::Director::get();
+    // Entered again (a popup above it has just closed), or opened by a press.
+    if (entered_ || d.entering_by_touch()) arrived_at_ = d.time();
     entered_ = true;
     // A new listener each time: a scene uncovered by a popup registers one
     // more; the swallowing claim keeps each touch handled once.
     auto l = eng::TouchListener::create();
     l->swallow = true;
-    // A guarded touch is not claimed, so its moves and end never come here either.
-    l->on_began = [this](const eng::Touch& t) { return !in_uncover_guard() && touch_began(t); };
+    l->on_began = [this](const eng::Touch& t) {
+        touch_arriving(t);
+        return touch_began(t);
+    };
     l->on_moved = [this](const eng::Touch& t) { touch_moved(t); };
     l->on_ended = [this](const eng::Touch& t) { touch_ended(t); };
     l->on_cancelled = [this](const eng::Touch& t) { touch_cancelled(t); };
@@ -23,8 +34,25 @@ void GameLayer::on_enter() {
     add_touch_listener(std::move(l));
 }
 
-bool GameLayer::in_uncover_guard() const {
-    return eng::Director::get().time() - uncovered_at_ < kUncoverGuard;
+bool GameLayer::buttons_guarded() const {
+    return eng::Director::get().time() - arrived_at_ < kArrivalGuard + kTimeSlack;
+}
+
+bool GameLayer::press(const eng::Node* button, const eng::Touch& t) {
+    if (!hit(button, t) || buttons_guarded()) return false;
+    const uint64_t frame = eng::Director::get().frames();
+    if (frame != pressed_frame_) {
+        pressed_frame_ = frame;
+        pressed_.clear();
+    }
+    if (std::find(pressed_.begin(), pressed_.end(), button) != pressed_.end()) return false;
+    pressed_.push_back(button);
+    return true;
+}
+
+bool GameLayer::press_to_leave(const eng::Node* button, const eng::Touch& t) {
+    // A switch waiting for this frame's end was asked for by an earlier touch of the frame.
+    return !eng::Director::get().switch_pending() && press(button, t);
 }
 
 void GameLayer::read_frame() {
@@ -108,7 +136,7 @@ eng::ActionPtr pulse(float sx, float sy, double f, float up, float down) {
 }
 
 void play_sound(const char* file) {
-    if (MUSIC == 1) eng::Director::get().audio().play_effect(file, false, 1.0f, 0.0f, 1.0f);
+    if (MUSIC == 1 && effects_allowed()) eng::Director::get().audio().play_effect(file, false, 1.0f, 0.0f, 1.0f);
 }
 
 }  // namespace selkora

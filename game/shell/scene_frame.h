@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "engine/core/action.h"
 #include "engine/core/director.h"
@@ -30,6 +31,8 @@ public:
 
     void on_enter() override;
 
+    // Told of every touch the screen takes, before touch_began.
+    virtual void touch_arriving(const eng::Touch&) {}
     virtual bool touch_began(const eng::Touch&) { return true; }
     virtual void touch_moved(const eng::Touch&) {}
     virtual void touch_ended(const eng::Touch&) {}
@@ -37,16 +40,29 @@ public:
     // the touch ends without its action. A screen clears what the touch set.
     virtual void touch_cancelled(const eng::Touch&) {}
 
-    // How long a screen uncovered by a popup ignores new touches. The second
-    // tap of a child's double tap on the popup's back button comes a few
-    // frames after the first (1 to 5 seen): it must not land on the home
-    // button that lies under the back button. Nine frames cover that with
-    // room; a deliberate touch needs the player to see the uncovered screen
-    // first and comes later. Guarding by time, not by place, also covers a
-    // tap on any other control the popup covered.
-    static constexpr double kUncoverGuard = 0.15;
-    // Whether a touch beginning now would be ignored by that guard.
-    bool in_uncover_guard() const;
+    // A button pressed by this touch. Several fingers on one button in one
+    // frame press it once. A screen that has just arrived ignores touches on
+    // its buttons for kArrivalGuard (see below); its tools and other tap
+    // targets answer at once.
+    bool press(const eng::Node* button, const eng::Touch& t);
+    // The same for a button that changes the screen. Of the screen changes
+    // pressed in one frame the first touch's wins; the others are not
+    // pressed at all (no tap sound, no second scene built, no second request
+    // to the host).
+    bool press_to_leave(const eng::Node* button, const eng::Touch& t);
+
+    // A screen arrives guarded when a button press opened it, or when a
+    // popup above it closes (its back button): the second tap of a child's
+    // double tap on that button comes 0.1 to 0.5 s after the first, where the
+    // arriving screen may have a button of its own (level 2's home button
+    // lies under the popups' back button, level 6's toy panel button under
+    // badge 6). A deliberate press needs the child to see the new screen
+    // first and comes later. Only buttons are guarded: they act on the
+    // touch's beginning, where a tool only acts on a drag, so a tool touched
+    // during the guard is picked up and follows the finger as always.
+    static constexpr double kArrivalGuard = 0.5;
+    // Whether a touch beginning now finds the buttons guarded.
+    bool buttons_guarded() const;
 
     // Screen point of design point (x, y): the two quotients first, then the products.
     eng::Vec2 dp(float x, float y) const;
@@ -79,8 +95,11 @@ protected:
 
 private:
     bool entered_ = false;
-    // When a popup above last closed; never, until one has.
-    double uncovered_at_ = -std::numeric_limits<double>::infinity();
+    // When the screen arrived guarded; never, until it has.
+    double arrived_at_ = -std::numeric_limits<double>::infinity();
+    // The buttons pressed in the frame `pressed_frame_`.
+    uint64_t pressed_frame_ = 0;
+    std::vector<const eng::Node*> pressed_;
 };
 
 // A callback and the timer name it runs under, both from the member's name.

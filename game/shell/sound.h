@@ -13,4 +13,10 @@ void apply_sound_state(eng::Sprite* button, const char* on_image, const char* of
 // `full_mute`; unmuting restores both. Returns the new `MUSIC`.
 int toggle_sound(eng::Sprite* button, const char* on_image, const char* off_image, bool full_mute);
 
+// Starts the looping background tune; with the corner's music switch off it
+// plays silent, so switching it on there brings it in where it is.
+void start_music();
+// Whether the corner's effects switch lets effects play.
+bool effects_allowed();
+
 }  // namespace selkora

@@ -161,3 +161,36 @@ test('the share page opens only after a grown-up answers the sum', async () => {
   await tap('#grown-up-ok');
   assert.deepEqual(await page.evaluate(() => window.opened), ['https://twitter.com/intent/tweet?text=Selkora']);
 });
+
+test('the grown-ups corner opens through its gate and its switch is saved', async () => {
+  const player = await openGame();
+  const tapAt = (x, y) => `down ${x} ${y}\nframes 1\nup ${x} ${y}\nframes 1\n`;
+  // A two-second press on the main menu's top left corner opens the gate.
+  const press = 'wait 1\ndown 40 990\nwait 2.2\nup 40 990\nframes 1\nwait 0.3\n';
+  const sum = () => log.filter((l) => l.startsWith("Grown-ups' corner: ")).pop().match(/\d+/g).map(Number);
+  await player.play(parseReplay(press), () => {});
+  // A wrong answer closes it.
+  const [a0, b0] = sum();
+  const keys = { 0: [384, 115] };
+  for (let d = 1; d <= 9; ++d) keys[d] = [[214, 384, 554][(d - 1) % 3], [460, 345, 230][Math.floor((d - 1) / 3)]];
+  const typed = (n) => [...String(n)].map((d) => tapAt(...keys[d])).join('wait 0.1\n');
+  await player.play(parseReplay(typed(a0 + b0 + 1) + tapAt(554, 115) + 'wait 0.3\n'), () => {});
+  assert.ok(!log.includes("Grown-ups' corner open"), log.join('\n'));
+
+  await player.play(parseReplay('wait 0.5\n' + press), () => {});
+  const [a, b] = sum();
+  await player.play(parseReplay(typed(a + b) + tapAt(554, 115) + 'wait 0.3\n'), () => {});
+  assert.ok(log.includes("Grown-ups' corner open"), log.join('\n'));
+  // Tap to place on: saved under its own key, in IndexedDB without a reload.
+  await player.play(parseReplay(tapAt(590, 770) + 'wait 0.5\nscreenshot corner_open.png\n'), (name) => shoot(name));
+  const on = (text) => (text || '').split('\n').includes('Setting_Tap_To_Place\tb\t1');
+  let saved = null;
+  for (let i = 0; i < 100 && !on(saved); ++i) {
+    saved = await readSavedStore(page);
+    if (!on(saved)) await page.waitForTimeout(100);
+  }
+  assert.ok(on(saved), `IndexedDB holds:\n${saved}`);
+  // And off again, as the next player would find it.
+  await player.play(parseReplay(tapAt(590, 770) + 'wait 0.3\n' + tapAt(100, 950) + 'wait 0.3\n'), () => {});
+  assert.deepEqual(log.filter((l) => l.startsWith('pageerror')), []);
+});
