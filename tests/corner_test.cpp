@@ -243,6 +243,56 @@ TEST_F(Corner, ASettingSavedInOneWindowKeepsWhatAnotherSavedMeanwhile) {
     std::system(("rm -rf '" + dir + "'").c_str());
 }
 
+// Progress never moves back across copies of the game, but a grown-up's start
+// over must: neither this copy's save nor another copy still holding the old
+// progress may bring it back.
+TEST_F(Corner, StartOverHoldsAgainstACopyWithTheOldProgress) {
+    std::string tmpl = ::testing::TempDir() + "selkora-corner-XXXXXX";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    ASSERT_NE(mkdtemp(buf.data()), nullptr);
+    const std::string dir = buf.data(), path = dir + "/selkora.store";
+    eng::FileStore stale(path);
+    stale.keep_furthest(selkora::forward_keys());
+    stale.load();
+    stale.set_bool("isRunMoreThanOnce", true);
+    stale.set_int("Get_Level", 5);
+    stale.set_int("Get_Current_Level", 6);
+    ASSERT_TRUE(stale.flush());
+
+    auto mine = std::make_unique<eng::FileStore>(path);
+    mine->load();
+    harness.director().set_store(std::move(mine));
+    selkora::AppDelegate app;
+    app.did_finish_launching();
+    ASSERT_EQ(Level, 5);
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        selkora::start_over();
+        EXPECT_EQ(Level, 0);
+        EXPECT_EQ(Current_Level_Int, 1);
+        // The stale copy saves something of its own with its old pair in memory.
+        stale.set_bool("Tweet", true);
+        ASSERT_TRUE(stale.flush());
+        EXPECT_EQ(stale.get_int("Get_Level"), 0) << "the stale copy takes the fresh start";
+        EXPECT_EQ(stale.get_int("Get_Current_Level"), 1);
+        eng::FileStore after(path);
+        after.load();
+        EXPECT_EQ(after.get_int("Get_Level"), 0);
+        EXPECT_EQ(after.get_int("Start_Over_Count"), round);
+        // Play after the fresh start moves forward as before.
+        selkora::level_complete(1);
+        EXPECT_EQ(Level, 1);
+        stale.set_int("Get_Level", 5);  // an old copy's pair, lower count
+        stale.set_int("Get_Current_Level", 6);
+        stale.set_int("Start_Over_Count", round - 1);
+        ASSERT_TRUE(stale.flush());
+        EXPECT_EQ(stale.get_int("Get_Level"), 1);
+    }
+    harness.director().set_store(std::make_unique<eng::Store>());
+    std::system(("rm -rf '" + dir + "'").c_str());
+}
+
 // --- the sound switches ---
 
 TEST_F(Corner, MusicOffKeepsTheTuneSilentWhateverTheLevelsSoundButtonDoes) {
@@ -326,7 +376,7 @@ TEST_F(Corner, StartOverAsksTwiceAndLeavesANewPlayersStore) {
 
     const std::map<std::string, std::string> expected = {
         {"Get_Current_Level", "1"}, {"Get_Level", "0"}, {"isRunMoreThanOnce", "true"}, {"Tweet", "false"},
-        {selkora::kGentleHelpKey, "true"}};
+        {"Start_Over_Count", "1"}, {selkora::kGentleHelpKey, "true"}};
     EXPECT_EQ(store().dump(), expected);
     EXPECT_EQ(Level, 0);
     EXPECT_EQ(Current_Level_Int, 1);

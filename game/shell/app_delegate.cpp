@@ -8,6 +8,7 @@
 #include "engine/core/log.h"
 #include "game/shell/globals.h"
 #include "game/shell/navigation.h"
+#include "game/shell/progress.h"
 #include "game/shell/settings.h"
 
 namespace selkora {
@@ -30,7 +31,9 @@ bool AppDelegate::did_finish_launching() {
     eng::Store& store = director.store();
     // Another window or tab of the game may save further progress while this
     // one waits: progress never goes back, and the globals follow each merge.
-    store.keep_furthest({"Get_Level", "Get_Current_Level"});
+    // A grown-up's start over counts first, so a fresh start is not undone by
+    // a copy that still holds the old progress.
+    store.keep_furthest(forward_keys());
     store.set_on_merge([] {
         eng::Store& s = eng::Director::get().store();
         Level = s.get_int("Get_Level");

@@ -8,6 +8,11 @@
 
 namespace selkora {
 
+const std::vector<std::string>& forward_keys() {
+    static const std::vector<std::string> keys = {"Start_Over_Count", "Get_Level", "Get_Current_Level"};
+    return keys;
+}
+
 const char* replay_message(int n) {
     switch (n) {
     case 1: return "Else in level SCreen";
@@ -48,6 +53,9 @@ void level_complete(int n) {
 void start_over() {
     eng::Store& store = eng::Director::get().store();
     store.set_bool("isRunMoreThanOnce", true);
+    // Progress only moves forward across copies; a new count is what lets this
+    // smaller pair win over the one saved before.
+    store.set_int("Start_Over_Count", store.get_int("Start_Over_Count") + 1);
     store.set_int("Get_Level", Default_Level);
     store.set_int("Get_Current_Level", Current_Level);
     store.set_bool("Tweet", false);

@@ -1,7 +1,13 @@
 #pragma once
 // Saved progress: the one rule by which a finished level moves it on.
+#include <string>
+#include <vector>
 
 namespace selkora {
+
+// The saved keys that never move back across copies of the game, compared in
+// this order: a start over's count first, then the progress pair.
+const std::vector<std::string>& forward_keys();
 
 // Applied by the completion callback of level n: saves (n, n + 1) when n is
 // the level to play next, logs the level's own message otherwise, and opens
