@@ -8,6 +8,8 @@
 #include "game/dressup/Phase_6.h"
 #include "game/menus/HelloWorld.h"
 #include "game/menus/Level_screen.h"
+#include "game/shell/levels.h"
+#include "game/shell/navigation.h"
 #include "game_fixture.h"
 
 namespace {
@@ -118,7 +120,7 @@ TEST_P(LevelSelect, ShowsProgress) {
     ASSERT_NE(ls, nullptr);
     EXPECT_EQ(host->calls, std::vector<std::string>{"ShowFullscreenAdAM"});
     const int open_up_to = (p.level >= 1 && p.level <= 5) ? p.level + 1 : 1;
-    for (int n = 1; n <= 6; ++n) {
+    for (int n = 1; n <= Level_screen::kLevels; ++n) {
         eng::Sprite* b = ls->Badge[n - 1];
         bool open = n <= open_up_to;
         EXPECT_EQ(b->opacity(), open ? 255 : 100) << "badge " << n;
@@ -154,7 +156,7 @@ TEST_F(LevelSelect, LockedBadgesAreIgnored) {
 }
 
 TEST_F(LevelSelect, EveryOpenBadgeOpensItsLevel) {
-    for (int n = 1; n <= 6; ++n) {
+    for (int n = 1; n <= Level_screen::kLevels; ++n) {
         Level = 5;
         auto* ls = open<Level_screen>();
         harness.audio().clear();
@@ -169,6 +171,26 @@ TEST_F(LevelSelect, EveryOpenBadgeOpensItsLevel) {
                                screen<Phase_6>() != nullptr};
         EXPECT_TRUE(opened[n]) << "badge " << n;
     }
+}
+
+// The prefetch and the progress find a level by these rows: a row whose scene
+// name has drifted from its class would silently stop prefetching.
+TEST_F(LevelSelect, EachRowOfTheLevelTableOpensTheSceneItNames) {
+    ASSERT_EQ(int(selkora::levels().size()), selkora::kLevelCount);
+    for (int n = 1; n <= selkora::kLevelCount; ++n) {
+        const selkora::LevelEntry* l = selkora::level(n);
+        ASSERT_NE(l, nullptr) << "level " << n;
+        EXPECT_EQ(l->number, n);
+        EXPECT_EQ(l->group, "level" + std::to_string(n));
+        selkora::open_level(n);
+        harness.director().apply_pending();
+        EXPECT_EQ(harness.director().running_scene_name(), l->scene) << "level " << n;
+        EXPECT_EQ(selkora::level_of_scene(l->scene), l);
+        for (const std::string& later : l->later_scenes) EXPECT_EQ(selkora::level_of_scene(later), l);
+    }
+    EXPECT_EQ(selkora::level(0), nullptr);
+    EXPECT_EQ(selkora::level(selkora::kLevelCount + 1), nullptr);
+    EXPECT_EQ(selkora::level_of_scene("Level_screen"), nullptr);
 }
 
 TEST_F(LevelSelect, EachVisitAsksForAnotherAd) {

@@ -18,6 +18,7 @@
 #include "game/shell/app_delegate.h"
 #include "game/shell/bridge.h"
 #include "game/shell/globals.h"
+#include "game/shell/levels.h"
 #include "harness.h"
 
 namespace test {
@@ -413,7 +414,7 @@ private:
     void check_end() {
         eng::Node* s = screen();
         const int got_level = store_int("Get_Level"), got_current = store_int("Get_Current_Level");
-        if (level_ <= 5) {
+        if (level_ < selkora::kLevelCount) {  // the last, the dress-up, keeps progress
             if (start_level_ != level_ - 1) fail("the level began with Get_Level " + std::to_string(start_level_));
             if (got_level != level_ || got_current != level_ + 1)
                 fail("progress ended at Get_Level " + std::to_string(got_level) + ", Get_Current_Level " +

@@ -21,7 +21,7 @@ struct MonkeyRun {
     long frames = 0;
 };
 
-// Plays `replay_file` (which ends with level `level`, 1..6) from a fresh game.
+// Plays `replay_file` (which ends with level `level`, 1..selkora::kLevelCount) from a fresh game.
 MonkeyRun monkey_play(const std::string& replay_file, int level, uint32_t seed);
 
 }  // namespace test

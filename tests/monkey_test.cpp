@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "game/shell/levels.h"
 #include "monkey_play.h"
 
 namespace {
@@ -21,7 +22,7 @@ TEST_P(ChildPlay, LevelStillFinishesAndProgressMovesByOne) {
     EXPECT_GT(gestures, 0) << "the seeds wove no gesture into the level";
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, ChildPlay, ::testing::Range(1, 7),
+INSTANTIATE_TEST_SUITE_P(Levels, ChildPlay, ::testing::Range(1, selkora::kLevelCount + 1),
                          [](const auto& info) { return "Level" + std::to_string(info.param); });
 
 }  // namespace

@@ -3,14 +3,21 @@
 # tools/refresh-references makes them anew).
 add_executable(selkora_picture_check ${CMAKE_CURRENT_SOURCE_DIR}/picture_check.cpp)
 target_link_libraries(selkora_picture_check PRIVATE PkgConfig::SDL2)
-foreach(r menus level1 level2 level3 level4 level5 level6)
-  set(expect_menus "Get_Current_Level=1" "Get_Level=0" "isRunMoreThanOnce=true")
-  set(expect_level1 "Get_Current_Level=2" "Get_Level=1")
-  set(expect_level2 "Get_Current_Level=3" "Get_Level=2")
-  set(expect_level3 "Get_Current_Level=4" "Get_Level=3")
-  set(expect_level4 "Get_Current_Level=5" "Get_Level=4")
-  set(expect_level5 "Get_Current_Level=6" "Get_Level=5")
-  set(expect_level6 "Get_Level=5" "Tweet=true")
+# The levels come from the game's level table; each finished level moves the
+# progress on by one, except the dress-up, which keeps it and asks to share.
+file(STRINGS ${CMAKE_SOURCE_DIR}/game/shell/levels.h level_count_line REGEX "constexpr int kLevelCount = [0-9]+")
+string(REGEX MATCH "kLevelCount = ([0-9]+)" level_count_line "${level_count_line}")
+set(selkora_level_count ${CMAKE_MATCH_1})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/game/shell/levels.h)
+set(level_replays menus)
+set(expect_menus "Get_Current_Level=1" "Get_Level=0" "isRunMoreThanOnce=true")
+foreach(n RANGE 1 ${selkora_level_count})
+  math(EXPR next "${n} + 1")
+  list(APPEND level_replays level${n})
+  set(expect_level${n} "Get_Current_Level=${next}" "Get_Level=${n}")
+endforeach()
+set(expect_level6 "Get_Level=5" "Tweet=true")
+foreach(r ${level_replays})
   add_test(NAME replay_${r}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/replay_check.sh $<TARGET_FILE:selkora>
             ${CMAKE_CURRENT_SOURCE_DIR}/data/${r}.replay ${expect_${r}})

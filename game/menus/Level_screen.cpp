@@ -11,14 +11,6 @@
 using namespace eng::act;
 
 namespace {
-struct Place {
-    float x, y;
-};
-constexpr Place kPictures[Level_screen::kLevels] = {{147, 162}, {580, 188}, {635, 543},
-                                                    {143, 485}, {154, 871}, {583, 850}};
-constexpr Place kBadges[Level_screen::kLevels] = {{310, 118}, {408, 260}, {521, 533},
-                                                  {276, 473}, {190, 773}, {524, 743}};
-
 std::string open_image(int n) { return "Level_No_" + std::to_string(n) + ".png"; }
 std::string locked_image(int n) { return "Level_No_H_" + std::to_string(n) + ".png"; }
 }  // namespace
@@ -30,11 +22,12 @@ bool Level_screen::init() {
 
     Background = add_sprite_centred("Levelscreen_bg.png");
     Home_particles = add_particles_centred("HomeScreen.plist");
+    const auto& all = selkora::levels();
     for (int i = 0; i < kLevels; ++i)
-        Level_picture[i] = add_sprite("Levelscreen_Level_" + std::to_string(i + 1) + ".png", kPictures[i].x,
-                                      kPictures[i].y);
+        Level_picture[i] = add_sprite("Levelscreen_Level_" + std::to_string(i + 1) + ".png", all[i].picture_x,
+                                      all[i].picture_y);
     for (int i = 0; i < kLevels; ++i) {
-        Badge[i] = add_sprite(i == 0 ? open_image(1) : locked_image(i + 1), kBadges[i].x, kBadges[i].y);
+        Badge[i] = add_sprite(i == 0 ? open_image(1) : locked_image(i + 1), all[i].badge_x, all[i].badge_y);
         if (i == 0) Badge[i]->run_action(selkora::pulse(sx, sy, 1.2, 1.0f, 1.0f));
         else Badge[i]->set_opacity(kLocked);
     }
@@ -48,7 +41,7 @@ bool Level_screen::init() {
 
 void Level_screen::show_progress() {
     // Any other value (0 on a first run) keeps the build state: only level 1 open.
-    if (Level < 1 || Level > 5) return;
+    if (Level < 1 || Level > kLevels - 1) return;
     const int L = Level;
     for (int n = 1; n <= L; ++n) {
         Badge[n - 1]->stop_all_actions();

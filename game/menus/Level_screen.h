@@ -1,6 +1,7 @@
 #pragma once
-// The level select: six level pictures and badges; badges up to the next
+// The level select: a picture and a badge per level; badges up to the next
 // level to play are open, and a fish swims to the next one.
+#include "game/shell/levels.h"
 #include "game/shell/scene_frame.h"
 
 namespace eng {
@@ -9,7 +10,7 @@ class ParticleSystem;
 
 class Level_screen : public selkora::GameLayer {
 public:
-    static constexpr int kLevels = 6;
+    static constexpr int kLevels = selkora::kLevelCount;
     static constexpr uint8_t kOpen = 255, kLocked = 100;
 
     static std::unique_ptr<eng::Scene> create_scene() { return selkora::create_scene<Level_screen>(); }

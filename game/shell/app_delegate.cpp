@@ -1,12 +1,12 @@
 #include "game/shell/app_delegate.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
 #include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "game/shell/globals.h"
+#include "game/shell/levels.h"
 #include "game/shell/navigation.h"
 #include "game/shell/progress.h"
 #include "game/shell/settings.h"
@@ -56,12 +56,13 @@ bool AppDelegate::did_finish_launching() {
     // the tap or timer that opens it does not wait for its pictures.
     director.set_on_scene_entered([](const std::string& scene) {
         eng::TextureCache& pictures = eng::Director::get().textures();
+        const LevelEntry* playing = level_of_scene(scene);
         if (scene == "Level_screen") {
-            pictures.prefetch_group("level" + std::to_string(Current_Level_Int));
+            if (const LevelEntry* offered = level(Current_Level_Int)) pictures.prefetch_group(offered->group);
         } else {
             pictures.prefetch_group("menus");  // every level ends in the level select
-            if (scene == "Phase_2") pictures.prefetch_group("popups");
-            if (scene == "Phase_3") pictures.prefetch_group("birth");
+            if (playing && scene == playing->scene)
+                for (const std::string& group : playing->opens) pictures.prefetch_group(group);
         }
         // The buttons, badges and sparkles that screens share: those the next
         // one shows but this one does not would be decoded on its first frame.
@@ -70,9 +71,9 @@ bool AppDelegate::did_finish_launching() {
         // The level the level select offers after this one, last: a child may
         // tap it the moment the select appears, and a slow tablet takes longer
         // to decode a level than that.
-        const int level = scene == "Baby_birth" ? 3 : scene.rfind("Phase_", 0) == 0 ? std::atoi(scene.c_str() + 6) : 0;
-        const int next = std::max(level + 1, Current_Level_Int);
-        if (level > 0 && next <= 6) pictures.prefetch_group("level" + std::to_string(next));
+        if (playing)
+            if (const LevelEntry* next = level(std::max(playing->number + 1, Current_Level_Int)))
+                pictures.prefetch_group(next->group);
     });
     director.set_stats_overlay(false);
     director.set_frame_interval(1.0 / 60);

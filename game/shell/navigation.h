@@ -5,6 +5,6 @@
 namespace selkora {
 void open_main_menu();
 void open_level_select();
-// Levels 1 to 6; anything else does nothing.
+// Levels 1 to kLevelCount; anything else does nothing.
 void open_level(int n);
 }  // namespace selkora

@@ -3,6 +3,7 @@
 #include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "game/shell/globals.h"
+#include "game/shell/levels.h"
 #include "game/shell/navigation.h"
 #include "game/shell/web_host.h"
 
@@ -14,14 +15,8 @@ const std::vector<std::string>& forward_keys() {
 }
 
 const char* replay_message(int n) {
-    switch (n) {
-    case 1: return "Else in level SCreen";
-    case 2: return "Else Play Level 2";
-    case 3: return "Else in Baby Birth Complete";
-    case 4: return "Else In Level 4 Done";
-    case 5: return "Else in Level 5 Done";
-    default: return "";
-    }
+    const LevelEntry* l = level(n);
+    return l ? l->replay_message : "";
 }
 
 void level_complete(int n) {
