@@ -67,15 +67,24 @@ void watch_mix(void*, Uint8* stream, int len) {
     ++g_buffers;
 }
 
-bool wait_buffers(int n) {
-    int target = g_buffers.load() + n;
+// Waits (10 s at most) until the audio thread has counted `more` again.
+template <typename T>
+bool wait_count(const std::atomic<T>& count, T more) {
+    const T target = count.load() + more;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (g_buffers.load() < target) {
+    while (count.load() < target) {
         if (std::chrono::steady_clock::now() > deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
 }
+
+bool wait_buffers(int n) { return wait_count(g_buffers, n); }
+
+// The mixer's own clock: frames of the final mix, counted on the audio thread.
+std::atomic<long> g_mixed_frames{0};
+
+void count_frames(void*, Uint8*, int len) { g_mixed_frames += len / 4; }
 
 class SdlAudioTest : public ::testing::Test {
 protected:
@@ -197,6 +206,21 @@ TEST_F(SdlAudioTest, VolumesClampToOneAndRecordWhatWasAsked) {
 }
 
 TEST_F(SdlAudioTest, MusicLoopsPausesAndResumes) {
+    // SDL's disk driver with no delay mixes as fast as it can: the time below
+    // passes on the mixer's clock, not the wall's.
+    audio_.reset();
+    setenv("SDL_AUDIODRIVER", "disk", 1);
+    setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+    setenv("SDL_DISKAUDIODELAY", "0", 1);
+    audio_ = eng::open_audio(dir_, false);
+    unsetenv("SDL_DISKAUDIOFILE");
+    unsetenv("SDL_DISKAUDIODELAY");
+    ASSERT_NE(dynamic_cast<eng::SdlAudio*>(audio_.get()), nullptr) << (log_.empty() ? "" : log_[0]);
+    int rate = 0, channels = 0;
+    Uint16 format = 0;
+    ASSERT_EQ(Mix_QuerySpec(&rate, &format, &channels), 1);
+    ASSERT_EQ(channels, 2);
+
     audio_->play_music("tone.wav", true);
     EXPECT_EQ(Mix_PlayingMusic(), 1);
     audio_->pause_music();
@@ -204,7 +228,10 @@ TEST_F(SdlAudioTest, MusicLoopsPausesAndResumes) {
     audio_->resume_music();
     EXPECT_EQ(Mix_PausedMusic(), 0);
     // The tone lasts 0.1 s; looping keeps it going well past that.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Mix_SetPostMix(count_frames, nullptr);
+    const bool mixed = wait_count(g_mixed_frames, long(rate) * 3 / 10);
+    Mix_SetPostMix(nullptr, nullptr);
+    ASSERT_TRUE(mixed) << "the mixer never mixed 0.3 s";
     EXPECT_EQ(Mix_PlayingMusic(), 1);
     EXPECT_TRUE(log_.empty()) << log_.front();
 }

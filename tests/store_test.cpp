@@ -372,9 +372,12 @@ TEST_F(StoreFile, SaveWaitsForNoLockHeldLongAndTriesAgainLater) {
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     eng::FileStore s(path_);
+    int pauses = 0;
+    s.set_lock_pause([&] { ++pauses; });  // the 2 s counted out, not sat out
     s.load();
     s.set_int("Get_Level", 4);
     EXPECT_FALSE(s.flush());
+    EXPECT_EQ(pauses, 200) << "tries every 10 ms for 2 s";
     ASSERT_EQ(log_.size(), 1u);
     EXPECT_NE(log_[0].find("held by another instance"), std::string::npos) << log_[0];
     close(held);

@@ -206,7 +206,7 @@ bool exists(const std::string& path) {
 // (a stopped process) fails this save, which is tried again at the next flush.
 class FolderLock {
 public:
-    explicit FolderLock(const std::string& store_path) : path_(store_path + ".lock") {
+    FolderLock(const std::string& store_path, const std::function<void()>& pause) : path_(store_path + ".lock") {
         fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         if (fd_ < 0) {
             why_ = "open of " + path_ + " failed: " + std::strerror(errno);
@@ -228,7 +228,8 @@ public:
                 release();
                 return;
             }
-            ::usleep(10000);
+            if (pause) pause();
+            else ::usleep(10000);
         }
         why_ = path_ + " is held by another instance for more than 2 s";
         release();
@@ -478,7 +479,7 @@ FileStore::Saved FileStore::write(const Copy& copy, std::map<std::string, Value>
         log("store: cannot save %s (%s)", path_.c_str(), why.c_str());
         return Saved::Failed;
     };
-    FolderLock lock(path_);
+    FolderLock lock(path_, lock_pause_);
     if (!lock.held()) return fail(lock.why());
 
     merged.clear();

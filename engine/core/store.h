@@ -120,6 +120,10 @@ public:
     // Runs after each flush that saved the file (the web build copies the
     // folder to the browser's storage there), on the game's thread.
     void set_after_flush(std::function<void()> hook) { after_flush_ = std::move(hook); }
+    // The pause between tries for a lock another instance holds: 10 ms by
+    // default, 200 times before the save gives up ("for more than 2 s").
+    // Tests pass one that only counts. Set it before save_in_background().
+    void set_lock_pause(std::function<void()> pause) { lock_pause_ = std::move(pause); }
     // For the web build, where another tab saves into the browser's copy: from
     // now on, keys saved are also remembered until resync(), which merges them
     // once more into the file as it is then (freshly pulled from the browser).
@@ -152,7 +156,7 @@ private:
     };
     Disk read_disk(std::map<std::string, Value>& out, std::string& why) const;
     void set_aside(const std::string& why) const;
-    // Only reads path_ besides its arguments: it runs on the saving thread.
+    // Only reads path_ and lock_pause_ besides its arguments: it runs on the saving thread.
     Saved write(const Copy& copy, std::map<std::string, Value>& merged) const;
     Copy take_copy(const std::set<std::string>& keys) const;
     // Back on the game's thread: memory and the counts learn how a save went.
@@ -161,7 +165,7 @@ private:
     void writer_loop();
 
     const std::string path_;
-    std::function<void()> after_flush_;
+    std::function<void()> after_flush_, lock_pause_;
     bool loaded_ = false, keep_for_resync_ = false;
     std::set<std::string> unsynced_;
     unsigned long resynced_at_ = 0;  // sets_ at the last resync()
