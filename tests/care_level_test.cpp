@@ -28,10 +28,10 @@ public:
         const char* images[4] = {nullptr, "Phase2_Tool1.png", "Phase2_Tool2.png", "Phase2_Tool4.png"};
         const eng::Vec2 trays[4] = {{}, {150, 100}, {384, 100}, {600, 100}};
         const eng::Vec2 targets[4] = {{}, {200, 650}, {384, 700}, {560, 650}};
-        std::vector<Tool> tools(4);
+        std::vector<Tool> tools;
         for (int n = 1; n <= 3; ++n) {
             eng::Sprite* s = add_sprite(images[n], trays[n].x, trays[n].y);
-            tools[size_t(n)] = {s, s, trays[n], targets[n], {}, {0, 0}, {0, 0}, &flags[n]};
+            tools.push_back({n, s, s, &flags[n], trays[n], targets[n]});
         }
         Target_mark = add_sprite_scaled("CloseNormal.png", 10000, 100, 0.5, 0.5);
         Finger_mark = add_sprite_scaled("CloseNormal.png", 10000, 100, 0.5, 0.5);

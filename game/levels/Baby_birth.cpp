@@ -2,6 +2,7 @@
 
 #include "engine/core/log.h"
 #include "engine/core/particles.h"
+#include "game/levels/Phase_3.h"
 #include "game/levels/level_kit.h"
 #include "game/shell/globals.h"
 #include "game/shell/progress.h"
@@ -10,18 +11,6 @@
 using namespace eng::act;
 using selkora::hit;
 
-namespace {
-struct PanelPlace {
-    eng::Vec2 tray, target, hint, finger;  // finger: raw offset of the marker
-};
-constexpr PanelPlace kPanelPlaces[Baby_birth::kPanels + 1] = {
-    {},
-    {{187, 96}, {398, 356}, {398, 310}, {10, 60}},
-    {{287, 93}, {394, 206}, {395, 180}, {10, 60}},
-    {{404, 91}, {391, 326}, {392, 304}, {10, 60}},
-    {{510, 82}, {411, 361}, {404, 361}, {10, 20}},
-};
-}  // namespace
 
 bool Baby_birth::init() {
     if (!eng::Layer::init()) return false;
@@ -29,15 +18,9 @@ bool Baby_birth::init() {
     read_frame();
 
     // The level 3 room, as it was, dimmed.
-    Background = add_sprite_centred("Phase3_bg.png");
-    Chair = add_sprite("Phase3_chair.png", 384, 512);
-    Mother = add_sprite("Phase3_char.png", 384, 512);
-    Cap = add_sprite("Phase3_cap.png", 384, 512);
-    Tray = add_sprite("Phase3_tray.png", 384, 512);
-    Level3_tools[0] = add_sprite("Phase3_Tool_1.png", 200, 87);
-    Level3_tools[1] = add_sprite("Phase3_Tool_2.png", 316, 97);
-    Level3_tools[2] = add_sprite("Phase3_Tool_3.png", 462, 69);
-    Level3_tools[3] = add_sprite("Phase3_Tool_4.png", 569, 60);
+    eng::Sprite** tools = Level3_tools;
+    Phase_3::add_room(*this, {&Background, &Chair, &Mother, &Tray, {&tools[0], &tools[1], &tools[2], &tools[3]}},
+                      [this] { Cap = add_sprite("Phase3_cap.png", 384, 512); });
     bake_room();
     Bubbles = add_particles_centred("Bubbles.plist");
     Dimmer = add_sprite_centred("black_layer.png");
@@ -71,16 +54,13 @@ bool Baby_birth::init() {
     Pukar_3_part = add_part(Pukar_3, "Pukar_3.2.png", 59, 30, 0);
     Panel_4 = add_sprite("Baby_Panel_Tool_4.png", 510, 82);
     Panel_5 = add_sprite("Baby_Panel_Tool_5.png", 618, 90);
-    Target_mark = add_sprite_scaled("CloseNormal.png", 1000, 1000, 0.5, 0.5);
-    Target_mark->set_opacity(0);
-    Finger_mark = add_sprite("CloseNormal.png", 1000, 1000);
-    Finger_mark->set_opacity(0);
+    add_markers({1000, 1000, 0.5, 0}, {1000, 1000, 1, 0});
     Towel_2_1 = add_sprite("Use_towel_2.1.png", 1384, 512);
     Towel_2_2 = add_sprite("Use_towel_2.2.png", 1384, 512);
     Towel_3 = add_sprite("Use_towel_3.png", 1384, 512);
     Baby_face = add_sprite("Baby_face.png", 1384, 512);
     Wrapped_towel = add_sprite("Towel_.png", 1384, 512);
-    Hand_hint = add_sprite("hand_indication.png", 100000, 1000, 6);
+    Hand_hint = add_hint_hand();
 
     // No sound button here: the state at build holds for the whole scene.
     auto& audio = eng::Director::get().audio();
@@ -91,14 +71,13 @@ bool Baby_birth::init() {
         audio.set_effects_volume(0.0f);
     }
 
-    bool* drags[kPanels + 1] = {nullptr, &Drag_1, &Drag_2, &Drag_3, &Drag_4};
-    eng::Sprite* panels[kPanels + 1] = {nullptr, Panel_1, Panel_2, Panel_3, Panel_4};
-    std::vector<Tool> tools(kPanels + 1);
-    for (int n = 1; n <= kPanels; ++n) {
-        const PanelPlace& k = kPanelPlaces[n];
-        tools[size_t(n)] = {panels[n], panels[n], k.tray, k.target, k.hint, k.finger, {0, 0}, drags[n]};
-    }
-    set_tools(std::move(tools));
+    // Step, panel (carried itself), drag; tray, target and hint points; finger marker offset.
+    set_tools({
+        {1, Panel_1, nullptr, &Drag_1, {187, 96}, {398, 356}, {398, 310}, {10, 60}},
+        {2, Panel_2, nullptr, &Drag_2, {287, 93}, {394, 206}, {395, 180}, {10, 60}},
+        {3, Panel_3, nullptr, &Drag_3, {404, 91}, {391, 326}, {392, 304}, {10, 60}},
+        {4, Panel_4, nullptr, &Drag_4, {510, 82}, {411, 361}, {404, 361}, {10, 20}},
+    });
     return true;
 }
 
@@ -116,10 +95,6 @@ eng::Sprite* Baby_birth::add_part(eng::Sprite* parent, const char* image, float 
     auto part = eng::Sprite::create(image);
     part->set_position(x, y);
     return parent->add_child(std::move(part), z);
-}
-
-void Baby_birth::hint(int n) {
-    selkora::start_hint(Hand_hint, tray_point(n), hint_point(n), -1);
 }
 
 // Nothing in the room moves during the scene: drawn once into a canvas, it
@@ -146,7 +121,7 @@ bool Baby_birth::touch_began(const eng::Touch& t) {
         if (selkora::effects_allowed())
             eng::Director::get().audio().play_effect("new_born_baby_crying.mp3", false, 1.0f, 0.0f, 1.0f);
         _Tap_Sound();
-        hint(1);
+        hint(tray_point(1), hint_point(1));
     }
     for (int n = 2; n <= kPanels; ++n)
         if (pick_up(n, t)) _Tap_Sound();
@@ -231,16 +206,14 @@ void Baby_birth::_Tool1_d() {
     _Tool_comp_sound();
     step_to(2);
     Panel_2->set_image("Baby_Panel_UseTool_2.png");
-    Hand_hint->set_opacity(255);
-    hint(2);
+    hint(tray_point(2), hint_point(2));
 }
 
 void Baby_birth::_Tool2_d() {
     _Tool_comp_sound();
     step_to(3);
     Panel_3->set_image("Baby_Panel_UseTool_3.png");
-    Hand_hint->set_opacity(255);
-    hint(3);
+    hint(tray_point(3), hint_point(3));
 }
 
 void Baby_birth::_handy_indication() {
@@ -257,8 +230,7 @@ void Baby_birth::_tell_remove() {
 
 void Baby_birth::_Tool3_d() {
     _Tool_comp_sound();
-    Hand_hint->set_opacity(255);
-    hint(4);
+    hint(tray_point(4), hint_point(4));
     step_to(4);
     Panel_4->set_image("Baby_Panel_UseTool_4.png");
 }

@@ -82,7 +82,6 @@ private:
     // Made off screen, then after 0.2 s it moves in 1 s to design point (x, y).
     eng::Sprite* slide_in(const char* image, float from_x, float from_y, float x, float y, int z = 0);
     void tear_loop(eng::Sprite* tear, float seconds);
-    void hint(int n);
     // A part made inside its parent sprite, at a point of the parent's own unscaled space.
     eng::Sprite* add_part(eng::Sprite* parent, const char* image, float x, float y, int z);
     void placed(int n);

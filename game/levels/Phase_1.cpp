@@ -9,21 +9,6 @@
 using namespace eng::act;
 using selkora::hit;
 
-namespace {
-// Tray places, drop targets, hint points and finger offsets (raw, y only) of the five tools.
-struct ToolPlace {
-    eng::Vec2 tray, target, hint;
-    float finger;
-};
-constexpr ToolPlace kTools[6] = {
-    {},
-    {{162, 118}, {395, 381}, {395, 300}, 40},
-    {{290, 102}, {337, 370}, {340, 300}, 30},
-    {{404, 161}, {383, 561}, {386, 553}, 80},
-    {{510, 99}, {394, 737}, {386, 714}, 30},
-    {{630, 105}, {317, 606}, {304, 595}, 30},
-};
-}  // namespace
 
 bool Phase_1::init() {
     if (!eng::Layer::init()) return false;
@@ -47,11 +32,8 @@ bool Phase_1::init() {
     Tool_4 = add_sprite("Phase1_Tool_4.png", 510, 99);
     Tool_5 = add_sprite("Phase1_Tool_5.png", 630, 105);
     Use_Tool_5 = add_sprite("use_mobile.png", 20000, 100);
-    Target_mark = add_sprite_scaled("CloseNormal.png", 1395, 381, 0.5, 0.5);
-    Target_mark->set_visible(false);
-    Finger_mark = add_sprite_scaled("CloseNormal.png", 1300, 381, 0.5, 0.5);
-    Finger_mark->set_visible(false);
-    Hand_hint = add_sprite("hand_indication.png", 100000, 1000, 6);
+    add_markers({1395, 381, 0.5, 0}, {1300, 381, 0.5, 0});
+    Hand_hint = add_hint_hand();
     Arrow = add_sprite("arrow.png", 10000, 1000);
     Bubbles = add_particles_centred("Bubbles.plist");
     Tool5_overlay = add_sprite("Use_Tool_5_1.png", 630, 125);
@@ -60,19 +42,16 @@ bool Phase_1::init() {
     controls.make_all();
     controls.apply_sound_state();
 
-    bool* drags[6] = {nullptr, &Drag_1, &Drag_2, &Drag_3, &Drag_4, &Drag_5};
-    eng::Sprite* carried[6] = {nullptr, Use_Tool_1, Tool_2, Tool_3, Tool_4, Use_Tool_5};
-    eng::Sprite* sprites[6] = {nullptr, Tool_1, Tool_2, Tool_3, Tool_4, Tool_5};
-    std::vector<Tool> tools(6);
-    for (int n = 1; n <= 5; ++n) {
-        const ToolPlace& k = kTools[n];
-        tools[size_t(n)] = {sprites[n], carried[n], k.tray, k.target, k.hint, {0, k.finger}, {0, 0}, drags[n]};
-    }
-    set_tools(std::move(tools));
+    // Step, tool, carried, drag; tray, target and hint points; finger marker offset (raw, y only).
+    set_tools({
+        {1, Tool_1, Use_Tool_1, &Drag_1, {162, 118}, {395, 381}, {395, 300}, {0, 40}},
+        {2, Tool_2, Tool_2, &Drag_2, {290, 102}, {337, 370}, {340, 300}, {0, 30}},
+        {3, Tool_3, Tool_3, &Drag_3, {404, 161}, {383, 561}, {386, 553}, {0, 80}},
+        {4, Tool_4, Tool_4, &Drag_4, {510, 99}, {394, 737}, {386, 714}, {0, 30}},
+        {5, Tool_5, Use_Tool_5, &Drag_5, {630, 105}, {317, 606}, {304, 595}, {0, 30}},
+    });
     return true;
 }
-
-void Phase_1::hint(int n, int times) { selkora::start_hint(Hand_hint, tool(n)->position(), hint_point(n), times); }
 
 bool Phase_1::touch_began(const eng::Touch& t) {
     controls.touch_began(t);
@@ -80,7 +59,7 @@ bool Phase_1::touch_began(const eng::Touch& t) {
     if (pick_up(1, t)) {
         TapSound();
         Tool_1->run_action(selkora::press_squash(sx, sy));
-        hint(1, 2);
+        hint(tool(1)->position(), hint_point(1), 2);
     }
     if (pick_up(2, t)) {
         selkora::stop_hint(Hand_hint);
@@ -232,7 +211,7 @@ void Phase_1::_Level_comp_sound() { selkora::play_sound("Dress.mp3"); }
 void Phase_1::effect(const char* file) { selkora::play_sound(file); }
 
 void Phase_1::tool_burst(int n) {
-    End_particles = add_particles("Tools_complete.plist", kTools[n].tray.x, kTools[n].tray.y, 10);
+    End_particles = burst("Tools_complete.plist", place(n).tray.x, place(n).tray.y);
     _Level_comp_sound();
 }
 
@@ -251,8 +230,7 @@ void Phase_1::_Go_t2() {
     step_to(2);
     Tool_2->set_image("Use_sankh_1.png");
     Tool_2->run_action(selkora::tool_pulse(sx, sy));
-    Hand_hint->set_opacity(255);
-    hint(2, -1);
+    hint(tool(2)->position(), hint_point(2));
 }
 
 void Phase_1::_completetool() { tool_burst(1); }
@@ -270,8 +248,7 @@ void Phase_1::_Drops_Down() {
 void Phase_1::_Go_t3() {
     step_to(3);
     Tool_2->set_local_z(1);
-    Hand_hint->set_opacity(255);
-    hint(3, -1);
+    hint(tool(3)->position(), hint_point(3));
     Tool_3->set_local_z(2);
     Juice->set_local_z(1);
     Tool_3->set_image("use_glass.png");
@@ -285,8 +262,7 @@ void Phase_1::_Go_t4() {
     eng::Director::get().audio().stop_all_effects();
     step_to(4);
     SELKORA_AFTER(0.1, _tool3_complete);
-    Hand_hint->set_opacity(255);
-    hint(4, -1);
+    hint(tool(4)->position(), hint_point(4));
     Tool_4->set_image("use_cambo.png");
     Tool_4->run_action(selkora::tool_pulse(sx, sy));
 }
@@ -304,8 +280,7 @@ void Phase_1::_hair_change() {
 void Phase_1::_Go_t5() {
     step_to(5);
     SELKORA_AFTER(0.1, _tool4_complete);
-    Hand_hint->set_opacity(255);
-    hint(5, -1);
+    hint(tool(5)->position(), hint_point(5));
     Tool_5->set_image("Use_Tool_5.png");
     Tool5_overlay->set_opacity(255);
 }

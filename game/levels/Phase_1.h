@@ -61,8 +61,6 @@ private:
     void carry(int n, const eng::Touch& t) override;
     void dropped(int n) override;
     void released(int n) override;
-    // The hint hand from tool n to its hint point.
-    void hint(int n, int times);
     void tool_burst(int n);
     void drink(eng::Sprite* s);
     // "Headphone.mp3" and "Slurp_Juice.mp3" follow the same rule as the sound functions.

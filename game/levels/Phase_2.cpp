@@ -11,18 +11,6 @@ using namespace eng::act;
 using selkora::hit;
 
 namespace {
-struct ToolPlace {
-    eng::Vec2 tray, target;
-    eng::Vec2 drag_offset, finger_offset;  // raw, added to the touch
-};
-constexpr ToolPlace kToolPlaces[Phase_2::kTools + 1] = {
-    {},
-    {{171, 57}, {423, 483}, {300, -330}, {0, 0}},
-    {{291, 51}, {459, 376}, {80, -250}, {0, 0}},
-    {{382, 92}, {236, 409}, {0, 0}, {10, 60}},
-    {{470, 89}, {463, 405}, {0, 0}, {0, 0}},
-    {{589, 51}, {422, 373}, {30, -550}, {-50, 50}},
-};
 // What `_tool1_comp` .. `_tool4_comp` open next: the log line, the next tool's new image, its hint point.
 struct NextTool {
     const char* log;
@@ -60,24 +48,21 @@ bool Phase_2::init() {
     Tool_5 = add_sprite("Phase2_Tool5.png", 589, 51);
     Use_Tool_5 = add_sprite("Use_tool5.png", 100, 100, 5);
     for (int n = 1; n <= kTools; ++n) use_tool(n)->set_visible(false);
-    Target_mark = add_sprite_scaled("CloseNormal.png", 10000, 100, 0.5, 0.5);
-    Target_mark->set_visible(false);
-    Finger_mark = add_sprite_scaled("CloseNormal.png", 10000, 100, 0.5, 0.5, 10);
-    Finger_mark->set_visible(false);
+    add_markers({10000, 100, 0.5, 0}, {10000, 100, 0.5, 10});
     Bubbles = add_particles("Bubbles.plist", 384, 512);
-    Hand_hint = add_sprite("hand_indication.png", 100000, 1000, 6);
+    Hand_hint = add_hint_hand();
     controls.setup(*this, selkora::ControlsStyle::still_full_mute(), [this] { _Tap_Sound1(); });
     controls.make_all();
     controls.apply_sound_state();
 
-    bool* drags[kTools + 1] = {nullptr, &Drag_1, &Drag_2, &Drag_3, &Drag_4, &Drag_5};
-    eng::Sprite* sprites[kTools + 1] = {nullptr, Tool_1, Tool_2, Tool_3, Tool_4, Tool_5};
-    std::vector<Tool> tools(kTools + 1);
-    for (int n = 1; n <= kTools; ++n) {
-        const ToolPlace& k = kToolPlaces[n];
-        tools[size_t(n)] = {sprites[n], use_tool(n), k.tray, k.target, {}, k.finger_offset, k.drag_offset, drags[n]};
-    }
-    set_tools(std::move(tools));
+    // Step, tool, carried, drag; tray and target points; finger marker and carried picture offsets.
+    set_tools({
+        {1, Tool_1, Use_Tool_1, &Drag_1, {171, 57}, {423, 483}, {}, {0, 0}, {300, -330}},
+        {2, Tool_2, Use_Tool_2, &Drag_2, {291, 51}, {459, 376}, {}, {0, 0}, {80, -250}},
+        {3, Tool_3, Use_Tool_3, &Drag_3, {382, 92}, {236, 409}, {}, {10, 60}, {0, 0}},
+        {4, Tool_4, Use_Tool_4, &Drag_4, {470, 89}, {463, 405}, {}, {0, 0}, {0, 0}},
+        {5, Tool_5, Use_Tool_5, &Drag_5, {589, 51}, {422, 373}, {}, {-50, 50}, {30, -550}},
+    });
     return true;
 }
 
@@ -108,7 +93,7 @@ bool Phase_2::touch_began(const eng::Touch& t) {
 void Phase_2::picked(int n) {
     _Tap_Sound1();
     switch (n) {
-    case 1: selkora::start_hint(Hand_hint, Tool_1->position(), dp(427, 455), 2); break;
+    case 1: hint(Tool_1->position(), dp(427, 455), 2); break;
     case 3: break;  // tool 3 keeps pulsing
     default: tool(n)->stop_all_actions(); break;
     }
@@ -179,8 +164,7 @@ void Phase_2::next_tool(int n) {
     eng::Sprite* next = tool(n + 1);
     next->set_image(kNext[n].image);
     next->run_action(selkora::tool_pulse(sx, sy));
-    Hand_hint->set_opacity(255);
-    selkora::start_hint(Hand_hint, next->position(), dp(kNext[n].hint.x, kNext[n].hint.y), -1);
+    hint(next->position(), dp(kNext[n].hint.x, kNext[n].hint.y));
 }
 
 void Phase_2::_heart() {

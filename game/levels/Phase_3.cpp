@@ -9,17 +9,8 @@ using namespace eng::act;
 using selkora::hit;
 
 namespace {
-// Tray, target and hint points, the finger marker's offset and where the carried picture sits (raw).
-struct ToolPlace {
-    eng::Vec2 tray, target, hint, finger, carry;
-};
-constexpr ToolPlace kPlaces[Phase_3::kTools + 1] = {
-    {},
-    {{200, 87}, {422, 773}, {419, 771}, {0, 0}, {0, -30}},
-    {{316, 97}, {245, 375}, {239, 375}, {10, 70}, {0, 0}},
-    {{462, 69}, {457, 372}, {473, 354}, {0, 0}, {100, -230}},
-    {{569, 60}, {419, 626}, {419, 622}, {0, 0}, {-120, -410}},
-};
+// Where the four tools lie on the tray, in this level and behind the birth.
+constexpr eng::Vec2 kTrays[Phase_3::kTools] = {{200, 87}, {316, 97}, {462, 69}, {569, 60}};
 }  // namespace
 
 bool Phase_3::init() {
@@ -27,26 +18,17 @@ bool Phase_3::init() {
     step_to(1);
     read_frame();
 
-    Background = add_sprite_centred("Phase3_bg.png");
-    Chair = add_sprite("Phase3_chair.png", 384, 512);
-    Mother = add_sprite("Phase3_char.png", 384, 512);
-    Close_eye = add_sprite("Phase3_close_eye.png", 384, 512);
-    Close_eye->run_action(repeat_forever(blink(3.0f, 2)));
-    Hair = add_sprite("Phase3_hair.png", 384, 512);
-    Tray = add_sprite("Phase3_tray.png", 384, 512);
-    Tool_1 = add_sprite("Phase3_Tool_1.png", 200, 87);
-    Tool_2 = add_sprite("Phase3_Tool_2.png", 316, 97);
-    Tool_3 = add_sprite("Phase3_Tool_3.png", 462, 69);
+    add_room(*this, {&Background, &Chair, &Mother, &Tray, {&Tool_1, &Tool_2, &Tool_3, &Tool_4}}, [this] {
+        Close_eye = add_sprite("Phase3_close_eye.png", 384, 512);
+        Close_eye->run_action(repeat_forever(blink(3.0f, 2)));
+        Hair = add_sprite("Phase3_hair.png", 384, 512);
+    });
     Sonography = add_sprite("sonography_1.png", 1000, 100, 10);
     Sonography->set_visible(false);
-    Tool_4 = add_sprite("Phase3_Tool_4.png", 569, 60);
     Oxygen_use = add_sprite("oxygen_use.png", 1000, 100, 10);
     Oxygen_use->set_visible(false);
-    Target_mark = add_sprite_scaled("CloseNormal.png", 10000, 1000, 0.5, 0.5, 10);
-    Target_mark->set_visible(false);
-    Finger_mark = add_sprite("CloseNormal.png", 11000, 1000, 10);
-    Finger_mark->set_visible(false);
-    Hand_hint = add_sprite("hand_indication.png", 100000, 1000, 6);
+    add_markers({10000, 1000, 0.5, 10}, {11000, 1000, 1, 10});
+    Hand_hint = add_hint_hand();
     Bubbles = add_particles_centred("Bubbles.plist");
     controls.setup(*this, selkora::ControlsStyle::pulsing(), [this] { _Tap_sound(); });
     controls.make_sound();
@@ -54,29 +36,33 @@ bool Phase_3::init() {
     controls.make_level();
     controls.apply_sound_state();
 
-    bool* drags[kTools + 1] = {nullptr, &Drag_1, &Drag_2, &Drag_3, &Drag_4};
-    eng::Sprite* sprites[kTools + 1] = {nullptr, Tool_1, Tool_2, Tool_3, Tool_4};
-    eng::Sprite* carried[kTools + 1] = {nullptr, Tool_1, Tool_2, Sonography, Oxygen_use};
-    std::vector<Tool> tools(kTools + 1);
-    for (int n = 1; n <= kTools; ++n) {
-        const ToolPlace& k = kPlaces[n];
-        tools[size_t(n)] = {sprites[n], carried[n], k.tray, k.target, k.hint, k.finger, k.carry, drags[n]};
-    }
-    set_tools(std::move(tools));
+    // Step, tool, carried, drag; tray, target and hint points; finger marker and carried picture offsets.
+    set_tools({
+        {1, Tool_1, Tool_1, &Drag_1, kTrays[0], {422, 773}, {419, 771}, {0, 0}, {0, -30}},
+        {2, Tool_2, Tool_2, &Drag_2, kTrays[1], {245, 375}, {239, 375}, {10, 70}, {0, 0}},
+        {3, Tool_3, Sonography, &Drag_3, kTrays[2], {457, 372}, {473, 354}, {0, 0}, {100, -230}},
+        {4, Tool_4, Oxygen_use, &Drag_4, kTrays[3], {419, 626}, {419, 622}, {0, 0}, {-120, -410}},
+    });
     return true;
 }
 
-void Phase_3::hint(int n) {
-    Hand_hint->set_opacity(255);
-    selkora::start_hint(Hand_hint, tray_point(n), hint_point(n), -1);
+void Phase_3::add_room(selkora::GameLayer& layer, const Room& parts, const std::function<void()>& dress) {
+    *parts.background = layer.add_sprite_centred("Phase3_bg.png");
+    *parts.chair = layer.add_sprite("Phase3_chair.png", 384, 512);
+    *parts.mother = layer.add_sprite("Phase3_char.png", 384, 512);
+    dress();
+    *parts.tray = layer.add_sprite("Phase3_tray.png", 384, 512);
+    for (int i = 0; i < kTools; ++i)
+        *parts.tools[i] = layer.add_sprite("Phase3_Tool_" + std::to_string(i + 1) + ".png", kTrays[i].x, kTrays[i].y);
 }
+
 
 bool Phase_3::touch_began(const eng::Touch& t) {
     controls.touch_began(t);
     for (int n = 1; n <= kTools; ++n) {
         if (!pick_up(n, t)) continue;
         _Tap_sound();
-        if (n <= 2) hint(n);
+        if (n <= 2) hint(tray_point(n), hint_point(n));
     }
     return true;
 }
@@ -168,7 +154,7 @@ void Phase_3::_tool1_Done() {
     step_to(2);
     Tool_2->set_image("Phase3_UseTool_2.png");
     Tool_2->run_action(selkora::tool_pulse(sx, sy));
-    hint(2);
+    hint(tray_point(2), hint_point(2));
 }
 
 void Phase_3::_done_injectio() {
@@ -186,14 +172,14 @@ void Phase_3::_tool2_Done() {
     _Level_comp_Sound();
     step_to(3);
     Tool_3->set_image("Phase3_UseTool_3.png");
-    hint(3);
+    hint(tray_point(3), hint_point(3));
 }
 
 void Phase_3::_tool3_Done() {
     _Level_comp_Sound();
     step_to(4);
     Tool_4->set_image("Phase3_UseTool_4.png");
-    hint(4);
+    hint(tray_point(4), hint_point(4));
 }
 
 void Phase_3::_tool4_Done() { eng::Director::get().replace_scene(Baby_birth::create_scene()); }

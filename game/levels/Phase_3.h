@@ -1,6 +1,8 @@
 #pragma once
 // Level 3: the last check-up before the birth. A cap, an injection, a
 // sonography device and an oxygen tool; then the baby is born.
+#include <functional>
+
 #include "game/levels/care_level.h"
 
 class Phase_3 : public selkora::CareLevel {
@@ -9,6 +11,15 @@ public:
     static std::unique_ptr<eng::Scene> create_scene() { return selkora::create_scene<Phase_3>(); }
     bool init() override;
     bool touch_began(const eng::Touch& t) override;
+
+    // This level's room, which the birth scene shows again: the back, the
+    // chair and the mother, what `dress` puts over her, then the tray and its
+    // four tools, each stored where `parts` points.
+    struct Room {
+        eng::Sprite **background, **chair, **mother, **tray;
+        eng::Sprite** tools[kTools];
+    };
+    static void add_room(selkora::GameLayer& layer, const Room& parts, const std::function<void()>& dress);
 
     void _Tap_sound();
     void _Level_comp_Sound();
@@ -44,8 +55,6 @@ public:
     eng::ParticleSystem* Cap_particles = nullptr;
 
 private:
-    // The hint hand, shown, from tool n's tray point to its hint point, for ever.
-    void hint(int n);
     void carry(int n, const eng::Touch& t) override;
     void dropped(int n) override;
     void released(int n) override;

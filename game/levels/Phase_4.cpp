@@ -11,22 +11,6 @@ using selkora::overlap;
 using selkora::stop_hint;
 
 namespace {
-// Each step's tray and target points and the finger marker's raw offset. The
-// towel (step 6) has no target: the wipe test decides.
-struct StepPlace {
-    eng::Vec2 tray, target, finger;
-};
-constexpr StepPlace kStepPlaces[Phase_4::kSteps + 1] = {
-    {},
-    {{97, 144}, {296, 706}, {10, 70}},
-    {{97, 144}, {457, 702}, {10, 70}},
-    {{214, 97}, {425, 443}, {-10, 30}},
-    {{214, 97}, {308, 445}, {-10, 30}},
-    {{214, 97}, {326, 360}, {-10, 30}},
-    {{359, 78}, {10000, 10000}, {0, 0}},
-    {{521, 74}, {377, 732}, {0, 30}},
-    {{678, 93}, {383, 368}, {0, 30}},
-};
 // Where tool 2 works on each of the three dirt spots of steps 3 to 5.
 constexpr eng::Vec2 kFoamWork[3] = {{428, 450}, {299, 450}, {333, 361}};
 }  // namespace
@@ -65,36 +49,32 @@ bool Phase_4::init() {
     Towel->set_visible(false);
     Tool_4 = add_sprite("Phase4_Tools_4.png", 521, 74);
     Tool_5 = add_sprite("Phase4_Tools_5.png", 678, 93);
-    Target_mark = add_sprite_scaled("CloseNormal.png", 10000, 10000, 0.2, 0.2, 10);
-    Target_mark->set_visible(false);
-    Finger_mark = add_sprite("CloseNormal.png", 10000, 10000);
-    Finger_mark->set_visible(false);
+    add_markers({10000, 10000, 0.2, 10}, {10000, 10000, 1, 0});
     Red_drops = add_sprite("red_drops.png", 383, 368);
     Stick = add_sprite("use_mainqin.png", 1000, 1000);
     Stick->set_visible(false);
     Bubbles = add_particles_centred("Bubbles.plist");
     for (eng::Sprite** h : {&Hand_hint_1, &Hand_hint_2, &Hand_hint_3, &Hand_hint_4, &Hand_hint_5})
-        *h = add_sprite("hand_indication.png", 100000, 1000, 6);
+        *h = add_hint_hand();
     controls.setup(*this, selkora::ControlsStyle::pulsing(), [this] { _Tap_Sound(); });
     controls.make_all();
     controls.apply_sound_state();
 
-    bool* drags[kSteps + 1] = {nullptr, &Drag_1, &Drag_2, &Drag_3, &Drag_4, &Drag_5, &Drag_6, &Drag_7, &Drag_8};
-    eng::Sprite* sprites[kSteps + 1] = {nullptr, Tool_1, Tool_1, Tool_2, Tool_2, Tool_2, Tool_3, Tool_4, Tool_5};
-    eng::Sprite* carried[kSteps + 1] = {nullptr, Tool_1, Tool_1, Tool_2, Tool_2, Tool_2, Towel, Tool_4, Stick};
-    std::vector<Tool> tools(kSteps + 1);
-    for (int n = 1; n <= kSteps; ++n) {
-        const StepPlace& k = kStepPlaces[n];
-        tools[size_t(n)] = {sprites[n], carried[n], k.tray, k.target, {}, k.finger, {0, 0}, drags[n]};
-    }
-    set_tools(std::move(tools));
+    // Step, tool, carried, drag; tray and target points; finger marker offset (raw). The
+    // towel (step 6) has no target: the wipe test decides.
+    set_tools({
+        {1, Tool_1, Tool_1, &Drag_1, {97, 144}, {296, 706}, {}, {10, 70}},
+        {2, Tool_1, Tool_1, &Drag_2, {97, 144}, {457, 702}, {}, {10, 70}},
+        {3, Tool_2, Tool_2, &Drag_3, {214, 97}, {425, 443}, {}, {-10, 30}},
+        {4, Tool_2, Tool_2, &Drag_4, {214, 97}, {308, 445}, {}, {-10, 30}},
+        {5, Tool_2, Tool_2, &Drag_5, {214, 97}, {326, 360}, {}, {-10, 30}},
+        {6, Tool_3, Towel, &Drag_6, {359, 78}, {10000, 10000}, {}, {0, 0}},
+        {7, Tool_4, Tool_4, &Drag_7, {521, 74}, {377, 732}, {}, {0, 30}},
+        {8, Tool_5, Stick, &Drag_8, {678, 93}, {383, 368}, {}, {0, 30}},
+    });
     return true;
 }
 
-void Phase_4::hint(eng::Sprite* hand, eng::Sprite* tool, float x, float y) {
-    hand->set_opacity(255);
-    selkora::start_hint(hand, tool->position(), dp(x, y), -1);
-}
 
 eng::ActionPtr Phase_4::tool_pulse() const { return selkora::tool_pulse(sx, sy, 1.3, 1.0f, 1.0f); }
 
@@ -104,16 +84,16 @@ eng::ActionPtr Phase_4::growth() const {
     return sequence(std::move(steps));
 }
 
-void Phase_4::tool_end(float x, float y) { End_particles = add_particles("Phase4_Tool End.plist", x, y, 10); }
+void Phase_4::tool_end(float x, float y) { End_particles = burst("Phase4_Tool End.plist", x, y); }
 
 bool Phase_4::touch_began(const eng::Touch& t) {
     controls.touch_began(t);
     const int step = Tool_step;
     if (step < 1 || step > kSteps || !pick_up(step, t)) return true;
     _Tap_Sound();
-    if (step == 1) hint(Hand_hint_1, Tool_1, 284, 696);
+    if (step == 1) hint(Tool_1->position(), dp(284, 696), -1, Hand_hint_1);
     // Replaces the loop `_Tool3_complete` started.
-    if (step == 7) hint(Hand_hint_1, Tool_4, 379, 728);
+    if (step == 7) hint(Tool_4->position(), dp(379, 728), -1, Hand_hint_1);
     return true;
 }
 
@@ -256,7 +236,7 @@ void Phase_4::_Tool_Done_Sound() { selkora::play_sound("Dress.mp3"); }
 void Phase_4::_Bottle_back() {
     tray(Tool_1, 97, 144);
     stop_hint(Hand_hint_1);
-    hint(Hand_hint_2, Tool_1, 457, 696);
+    hint(Tool_1->position(), dp(457, 696), -1, Hand_hint_2);
     step_to(2);
 }
 
@@ -271,7 +251,7 @@ void Phase_4::_Tool1_complete() {
     Tool_2->set_image("Phase4_Tools_Use_2.png");
     Tool_2->run_action(tool_pulse());
     step_to(3);
-    hint(Hand_hint_3, Tool_2, 422, 430);
+    hint(Tool_2->position(), dp(422, 430), -1, Hand_hint_3);
 }
 
 void Phase_4::star_back() {
@@ -283,13 +263,13 @@ void Phase_4::star_back() {
 
 void Phase_4::_star_back() {
     star_back();
-    hint(Hand_hint_4, Tool_2, 304, 442);
+    hint(Tool_2->position(), dp(304, 442), -1, Hand_hint_4);
     step_to(4);
 }
 
 void Phase_4::_star_back1() {
     star_back();
-    hint(Hand_hint_5, Tool_2, 327, 356);
+    hint(Tool_2->position(), dp(327, 356), -1, Hand_hint_5);
     step_to(5);
 }
 
@@ -357,7 +337,7 @@ void Phase_4::_Tool3_complete() {
     Tool_4->run_action(tool_pulse());
     step_to(7);
     tool_end(374, 93);
-    hint(Hand_hint_1, Tool_4, 379, 728);
+    hint(Tool_4->position(), dp(379, 728), -1, Hand_hint_1);
 }
 
 void Phase_4::_hair_change() {
@@ -374,7 +354,7 @@ void Phase_4::_Tool4_complete() {
     Tool_5->run_action(tool_pulse());
     step_to(8);
     tool_end(515, 91);
-    hint(Hand_hint_1, Tool_5, 382, 368);
+    hint(Tool_5->position(), dp(382, 368), -1, Hand_hint_1);
 }
 
 void Phase_4::_Stick_back() {

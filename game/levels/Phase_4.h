@@ -74,8 +74,6 @@ private:
     bool wipes(int step) const override { return step == 6; }
     void wipe_at(int step, const eng::Touch& t) override;
     bool help_path(eng::Vec2& from, eng::Vec2& to) const override;
-    // Shown (opacity 255), from the tool's current place to the hint point, for ever.
-    void hint(eng::Sprite* hand, eng::Sprite* tool, float x, float y);
     eng::ActionPtr tool_pulse() const;
     eng::ActionPtr growth() const;
     void tray(eng::Sprite* tool, float x, float y) { tool->set_position(dp(x, y)); }

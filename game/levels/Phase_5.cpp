@@ -18,13 +18,6 @@ struct PanelPlace {
 };
 constexpr PanelPlace kPanelIn[Phase_5::kToys + 1] = {{676, 513}, {675, 782}, {681, 616}, {671, 432}, {671, 272}};
 constexpr float kOffScreen = 1000;
-// The dragged steps 1, 3 and 4: tray and target points, the finger marker's raw offset.
-struct ToolPlace {
-    eng::Vec2 tray, target, finger;
-};
-constexpr ToolPlace kToolPlaces[6] = {
-    {}, {{138, 95}, {385, 459}, {10, 70}}, {}, {{421, 47}, {385, 459}, {10, 30}}, {{559, 54}, {504, 162}, {0, 0}}, {},
-};
 }  // namespace
 
 bool Phase_5::init() {
@@ -51,10 +44,7 @@ bool Phase_5::init() {
     Tool_5 = add_sprite("Phase5_Use_tool_5.png", 668, 110, 5);
     Night = add_sprite_centred("night_level.png");
     Night->set_visible(false);
-    Target_mark = add_sprite_scaled("CloseNormal.png", 10000, 10000, 0.2, 0.2, 10);
-    Target_mark->set_visible(false);
-    Finger_mark = add_sprite("CloseNormal.png", 10000, 10000);
-    Finger_mark->set_visible(false);
+    add_markers({10000, 10000, 0.2, 10}, {10000, 10000, 1, 0});
     Toy_panel = add_sprite("panal.png", 1676, 513);
     Toy_1 = add_sprite("Toy_1.png", 1675, 782);
     Toy_shown = add_sprite("Use_toy_1.png", 1240, 367, 10);
@@ -62,31 +52,23 @@ bool Phase_5::init() {
     Toy_2 = add_sprite("Toy_2.png", 1681, 616);
     Toy_3 = add_sprite("Toy_3.png", 1671, 432);
     Toy_4 = add_sprite("Toy_4.png", 1671, 272);
-    Hand_hint = add_sprite("hand_indication.png", 100000, 1000, 6);
+    Hand_hint = add_hint_hand();
     controls.setup(*this, selkora::ControlsStyle::pulsing().tapping_after_switch(), [this] { _Tap_sound(); });
     controls.make_all();
     controls.apply_sound_state();
 
-    std::vector<Tool> tools(6);
-    auto place = [&](int n, eng::Sprite* sprite, eng::Sprite* carried, bool* drag) {
-        const ToolPlace& k = kToolPlaces[n];
-        tools[size_t(n)] = {sprite, carried, k.tray, k.target, {}, k.finger, {0, 0}, drag};
-    };
-    place(1, Tool_1, Tool_1, &Drag_1);
-    place(3, Tool_3, Tool_3, &Drag_3);
-    place(4, Tool_4, Towel, &Drag_4);
-    set_tools(std::move(tools));
+    // The dragged steps: step, tool, carried, drag; tray and target points; finger marker offset (raw).
+    set_tools({
+        {1, Tool_1, Tool_1, &Drag_1, {138, 95}, {385, 459}, {}, {10, 70}},
+        {3, Tool_3, Tool_3, &Drag_3, {421, 47}, {385, 459}, {}, {10, 30}},
+        {4, Tool_4, Towel, &Drag_4, {559, 54}, {504, 162}, {}, {0, 0}},
+    });
     return true;
 }
 
 eng::Sprite* Phase_5::toy(int n) const {
     eng::Sprite* t[] = {nullptr, Toy_1, Toy_2, Toy_3, Toy_4};
     return t[n];
-}
-
-void Phase_5::hint(float from_x, float from_y, float to_x, float to_y) {
-    Hand_hint->set_opacity(255);
-    selkora::start_hint(Hand_hint, dp(from_x, from_y), dp(to_x, to_y), -1);
 }
 
 void Phase_5::place_panel(bool in) {
@@ -101,9 +83,8 @@ void Phase_5::_Toy_out() { place_panel(false); }
 bool Phase_5::touch_began(const eng::Touch& t) {
     controls.touch_began(t);
     if (pick_up(1, t)) {
-        Hand_hint->set_opacity(255);
         _Tap_sound();
-        hint(138, 95, 384, 445);
+        hint(dp(138, 95), dp(384, 445));
     }
     if (Tool_step == 2 && hit(Tool_2, t)) {
         _Toy_in();
@@ -223,7 +204,7 @@ void Phase_5::_tool2_comp() {
     Tool_2->stop_all_actions();
     Tool_3->set_image("Phase5_tool_3.png");
     Tool_3->run_action(selkora::tool_pulse(sx, sy, 1.3, 1.0f, 1.0f));
-    hint(421, 47, 384, 445);
+    hint(dp(421, 47), dp(384, 445));
 }
 
 void Phase_5::_tool3_comp() {

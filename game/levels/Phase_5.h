@@ -56,7 +56,6 @@ private:
     void dropped(int n) override;
     void released(int n) override;
     void log_end(const eng::Touch& t) override;
-    void hint(float from_x, float from_y, float to_x, float to_y);
     // Puts the toy panel and its toys in view, or back off screen, at once.
     void place_panel(bool in);
 };

@@ -16,14 +16,38 @@ namespace {
 constexpr int kNoTouch = INT_MIN;
 }  // namespace
 
-void CareLevel::set_tools(std::vector<Tool> tools) {
+void CareLevel::set_tools(std::vector<Tool> rows) {
     lay_down();
     lifted_ = 0;
-    tools_ = std::move(tools);
+    size_t steps = 1;
+    for (const Tool& r : rows) steps = std::max(steps, size_t(r.step) + 1);
+    tools_.assign(steps, Tool{});
+    for (Tool& r : rows) {
+        if (!r.carried) r.carried = r.sprite;
+        tools_[size_t(r.step)] = r;
+    }
     used_.assign(tools_.size(), false);
     holders_.assign(tools_.size(), 0);
-    for (Tool& p : tools_)
-        if (p.sprite && !p.carried) p.carried = p.sprite;
+}
+
+void CareLevel::add_markers(Marker target, Marker finger) {
+    Target_mark = add_sprite_scaled("CloseNormal.png", target.x, target.y, target.scale, target.scale, target.z);
+    Target_mark->set_visible(false);
+    Finger_mark = add_sprite_scaled("CloseNormal.png", finger.x, finger.y, finger.scale, finger.scale, finger.z);
+    Finger_mark->set_visible(false);
+}
+
+eng::Sprite* CareLevel::add_hint_hand() { return add_sprite("hand_indication.png", 100000, 1000, 6); }
+
+void CareLevel::hint(eng::Vec2 from, eng::Vec2 to, int times, eng::Sprite* hand) {
+    if (!hand) hand = Hand_hint;
+    // Shown again: a touch may have just hidden it with gentle help's hand.
+    hand->set_opacity(255);
+    start_hint(hand, from, to, times);
+}
+
+eng::ParticleSystem* CareLevel::burst(const std::string& file, float x, float y) {
+    return add_particles(file, x, y, 10);
 }
 
 eng::Sprite* CareLevel::tool(int n) const { return tools_[size_t(n)].sprite; }

@@ -7,6 +7,7 @@
 // resting hand, a second child) neither carry it, drop it nor release it. A
 // level says what its tools show while carried, what a drop does and what a
 // release puts back.
+#include <string>
 #include <vector>
 
 #include "game/levels/level_kit.h"
@@ -58,18 +59,43 @@ public:
     static constexpr float kLift = 24;
 
 protected:
-    // One step's tool. Points are design points, offsets raw screen points.
+    // One row of a level's tool table: the step it serves, its tool on the
+    // tray (what a touch picks up), what follows the finger (nullptr: the tool
+    // itself) and its drag flag (the level's Drag_n). Points are design
+    // points, offsets raw screen points added to the touch.
     struct Tool {
-        eng::Sprite* sprite = nullptr;   // on the tray: what a touch picks up
-        eng::Sprite* carried = nullptr;  // what follows the finger
-        eng::Vec2 tray, target, hint;
-        eng::Vec2 finger;                // of the finger marker from the touch
-        eng::Vec2 carry;                 // of the carried picture from the touch
+        Tool() = default;
+        Tool(int step, eng::Sprite* sprite, eng::Sprite* carried, bool* drag, eng::Vec2 tray, eng::Vec2 target,
+             eng::Vec2 hint = {}, eng::Vec2 finger = {}, eng::Vec2 carry = {})
+            : step(step), sprite(sprite), carried(carried), drag(drag), tray(tray), target(target), hint(hint),
+              finger(finger), carry(carry) {}
+        int step = 0;
+        eng::Sprite* sprite = nullptr;
+        eng::Sprite* carried = nullptr;
         bool* drag = nullptr;
+        eng::Vec2 tray, target, hint;  // hint (0, 0): none, gentle help aims at the target
+        eng::Vec2 finger;              // of the finger marker
+        eng::Vec2 carry;               // of the carried picture
     };
-    // Tools by step; index 0 and steps without a drag stay empty.
-    void set_tools(std::vector<Tool> tools);
+    // The level's tools, by step; steps without a row have no tool to drag.
+    void set_tools(std::vector<Tool> rows);
     const Tool& place(int n) const { return tools_[size_t(n)]; }
+
+    // The drop test's two markers, hidden: the target a tool must meet and the
+    // one that follows the finger, the marker image scaled by `scale`.
+    struct Marker {
+        float x, y;
+        double scale;
+        int z;
+    };
+    void add_markers(Marker target, Marker finger);
+    // A hint hand, out of sight until a hint moves it (Hand_hint, or level 4's five).
+    eng::Sprite* add_hint_hand();
+    // Shows `hand` (default Hand_hint) and runs it from `from` to `to`,
+    // `times` rounds or for ever when negative (start_hint's rounds).
+    void hint(eng::Vec2 from, eng::Vec2 to, int times = -1, eng::Sprite* hand = nullptr);
+    // The burst that finishes a tool, over the scene at design point (x, y).
+    eng::ParticleSystem* burst(const std::string& file, float x, float y);
 
     // Starts dragging step n's tool when step n is open, the touch is on its
     // tool, it is not held already and its drop has not happened yet.

@@ -1,6 +1,7 @@
 #pragma once
-// Pieces every care level uses: the hint hand, the tool pulse, the drop test
-// with its two invisible markers, and the burst that finishes a tool.
+// Pieces the care levels are built from: the hint hand's rounds, the tool
+// pulse and the drop test with its two invisible markers (CareLevel makes the
+// hands, the markers and the bursts).
 #include "engine/core/action.h"
 #include "engine/core/node.h"
 #include "engine/core/touch.h"
