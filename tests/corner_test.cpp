@@ -476,6 +476,22 @@ TEST_F(Corner, WithoutGentleHelpNoHandComesBeforeTheFirstPick) {
     EXPECT_EQ(l->Hand_hint->position(), l->dp(100000, 1000));
 }
 
+// The touch that sends gentle help's hand away may be the pick-up whose own
+// hint uses that same hand: the hint must be seen, not run hidden.
+TEST_F(Corner, APickUpsOwnHintShowsAfterGentleHelpsHandWentAway) {
+    selkora::set_gentle_help(true);
+    auto* l = open_as_next_level<Phase_1>(1);
+    ASSERT_NE(l, nullptr);
+    harness.seconds(8.5);
+    ASSERT_EQ(l->Hand_hint->opacity(), 255) << "gentle help's hand is out";
+    const eng::Vec2 at = centre(l->Tool_1);
+    harness.down(at.x, at.y);
+    EXPECT_TRUE(l->Drag_1);
+    EXPECT_EQ(l->Hand_hint->opacity(), 255);
+    EXPECT_GT(l->Hand_hint->running_actions(), 0u);
+    harness.up(at.x, at.y);
+}
+
 TEST_F(Corner, GentleHelpWaitsWhileAStepsEffectRunsAndShowsTheNextStep) {
     selkora::set_gentle_help(true);
     auto* l = open_as_next_level<Phase_4>(4);
