@@ -169,6 +169,7 @@ TEST_F(LevelSelect, EveryOpenBadgeOpensItsLevel) {
                                screen<Phase_4>() != nullptr,
                                screen<Phase_5>() != nullptr,
                                screen<Phase_6>() != nullptr};
+        static_assert(sizeof(opened) / sizeof(opened[0]) == Level_screen::kLevels + 1, "a scene per level");
         EXPECT_TRUE(opened[n]) << "badge " << n;
     }
 }
