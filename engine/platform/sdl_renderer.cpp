@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "engine/core/png_size.h"
+#include "engine/platform/frame_scale.h"
 
 namespace eng::platform {
 namespace {
@@ -26,6 +27,9 @@ DrawMode mode_for(BlendFunc b, bool target_texture) {
         return DrawMode::Premultiplied;
     return DrawMode::Blend;
 }
+
+// The bars beside the picture in a window of another shape (0xRRGGBB).
+constexpr uint32_t kBarColour = 0x000000;
 
 }  // namespace
 
@@ -74,27 +78,36 @@ SdlRenderer::~SdlRenderer() {
     spare_.clear();
     SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
+    if (frame_) SDL_DestroyTexture(frame_);
+    if (window_renderer_) SDL_DestroyRenderer(window_renderer_);
+}
+
+bool SdlRenderer::make_frame(Size points, SDL_Surface*& s, SDL_Renderer*& r, std::string& error) {
+    const int w = int(points.w), h = int(points.h);
+    if (w <= 0 || h <= 0) {
+        error = "bad size";
+        return false;
+    }
+    // The same format as every texture, so opaque pictures are plain copies.
+    s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+        error = SDL_GetError();
+        return false;
+    }
+    r = SDL_CreateSoftwareRenderer(s);
+    if (!r) {
+        error = SDL_GetError();
+        SDL_FreeSurface(s);
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::create_headless(Size points, std::string& error) {
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    const int w = int(points.w), h = int(points.h);
-    if (w <= 0 || h <= 0) {
-        error = "bad size";
-        return nullptr;
-    }
-    // The same format as every texture, so opaque pictures are plain copies.
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) {
-        error = SDL_GetError();
-        return nullptr;
-    }
-    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
-    if (!r) {
-        error = SDL_GetError();
-        SDL_FreeSurface(s);
-        return nullptr;
-    }
+    SDL_Surface* s = nullptr;
+    SDL_Renderer* r = nullptr;
+    if (!make_frame(points, s, r, error)) return nullptr;
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(r, s, points));
 }
 
@@ -111,8 +124,32 @@ std::unique_ptr<SdlRenderer> SdlRenderer::create_for_window(SDL_Window* window, 
     // SDL keeps the visible size letterboxed in the window and maps mouse and finger
     // events into it.
     SDL_RenderSetLogicalSize(r, int(points.w), int(points.h));
-    std::unique_ptr<SdlRenderer> out(new SdlRenderer(r, nullptr, points));
-    if (out->software_) out->window_ = window;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE))
+        return std::unique_ptr<SdlRenderer>(new SdlRenderer(r, nullptr, points));
+    // SDL's software renderer blits a scaled picture on a slow path and blends
+    // four-pixel blocks only into ARGB: in a window of any other size or
+    // format every draw would pay. Drawn at one pixel a point into a frame of
+    // our own, only showing the frame is scaled.
+    SDL_Surface* s = nullptr;
+    SDL_Renderer* frame_r = nullptr;
+    SDL_Texture* frame = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                           int(points.w), int(points.h));
+    if (!frame || !make_frame(points, s, frame_r, error)) {
+        if (frame) {
+            SDL_DestroyTexture(frame);
+            error = SDL_GetError();
+        }
+        SDL_DestroyRenderer(r);
+        return nullptr;
+    }
+    SDL_SetTextureScaleMode(frame, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
+    std::unique_ptr<SdlRenderer> out(new SdlRenderer(frame_r, s, points));
+    out->window_renderer_ = r;
+    out->window_ = window;
+    out->frame_ = frame;
+    out->scaler_ = std::make_unique<FrameScaler>();
     return out;
 }
 
@@ -300,7 +337,36 @@ void SdlRenderer::flush() {
 
 void SdlRenderer::present() {
     clear_now();
-    SDL_RenderPresent(renderer_);
+    if (!window_renderer_) {
+        SDL_RenderPresent(renderer_);
+        return;
+    }
+    SDL_RenderFlush(renderer_);
+    if (show_frame()) return;
+    SDL_UpdateTexture(frame_, nullptr, surface_->pixels, surface_->pitch);
+    SDL_SetRenderDrawColor(window_renderer_, (kBarColour >> 16) & 255, (kBarColour >> 8) & 255, kBarColour & 255, 255);
+    SDL_RenderClear(window_renderer_);
+    SDL_RenderCopy(window_renderer_, frame_, nullptr, nullptr);
+    SDL_RenderPresent(window_renderer_);
+}
+
+// The frame scaled straight into the window's own pixels (SDL's scaled copy
+// converts through a picture of its own and costs several times more); false
+// for a window surface of a layout the scaler does not write.
+bool SdlRenderer::show_frame() {
+    SDL_Surface* ws = SDL_GetWindowSurface(window_);
+    if (!ws) return false;
+    const SDL_PixelFormat* f = ws->format;
+    auto byte = [](uint32_t mask, int shift) { return mask == (0xffu << shift) && shift % 8 == 0; };
+    if (f->BytesPerPixel != 4 || !byte(f->Rmask, f->Rshift) || !byte(f->Gmask, f->Gshift) ||
+        !byte(f->Bmask, f->Bshift))
+        return false;
+    if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return false;
+    const PixelLayout layout{f->Rshift, f->Gshift, f->Bshift, f->Amask};
+    scaler_->show(static_cast<const uint32_t*>(surface_->pixels), surface_->w, surface_->h, surface_->pitch,
+                  static_cast<uint32_t*>(ws->pixels), ws->w, ws->h, ws->pitch, layout, kBarColour);
+    if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+    return SDL_UpdateWindowSurface(window_) == 0;
 }
 
 bool SdlRenderer::read_pixels(Texture* target, std::vector<uint8_t>& rgba, int& w, int& h) {
@@ -312,7 +378,7 @@ bool SdlRenderer::read_pixels(Texture* target, std::vector<uint8_t>& rgba, int& 
     if (target) {
         w = target->width;
         h = target->height;
-    } else if (surface_) {
+    } else if (surface_) {  // headless, or a window's own frame
         w = surface_->w;
         h = surface_->h;
     } else {

@@ -18,6 +18,7 @@ struct SDL_Window;
 
 namespace eng::platform {
 
+class FrameScaler;
 class SdlRenderer;
 struct SdlVert;
 enum class DrawMode : int;
@@ -44,7 +45,9 @@ class SdlRenderer : public Renderer {
 public:
     // Draws into a W x H surface (one pixel per point); nullptr with `error` set on failure.
     static std::unique_ptr<SdlRenderer> create_headless(Size points, std::string& error);
-    // Draws into `window`, showing `points` scaled to fit and letterboxed.
+    // Draws into `window`, showing `points` scaled to fit and letterboxed. Without a
+    // GPU the picture is drawn one pixel a point into a frame of our own and
+    // scaled into the window once a frame, so every draw stays unscaled.
     static std::unique_ptr<SdlRenderer> create_for_window(SDL_Window* window, Size points,
                                                           std::string& error);
     ~SdlRenderer() override;
@@ -64,7 +67,7 @@ public:
     void flush() override;
     Size screen_points() const override { return points_; }
 
-    // RGBA of `target` (nullptr: the screen, headless or a window shown unscaled), top row first.
+    // RGBA of `target` (nullptr: the screen; a GPU window only while shown unscaled), top row first.
     bool read_pixels(Texture* target, std::vector<uint8_t>& rgba, int& w, int& h);
     // What the screen shows now, as a PNG file.
     bool save_png(const std::string& path, std::string& error);
@@ -77,6 +80,8 @@ public:
 private:
     friend class SdlTexture;
     SdlRenderer(SDL_Renderer* r, SDL_Surface* surface, Size points);
+    // An ARGB surface of `points` and a software renderer drawing into it.
+    static bool make_frame(Size points, SDL_Surface*& s, SDL_Renderer*& r, std::string& error);
     std::shared_ptr<Texture> wrap(SDL_Texture* t, bool target);
     std::shared_ptr<Texture> texture_from(SDL_Surface* s);
     float target_height() const;
@@ -109,8 +114,15 @@ private:
                            bool textured, int depth);
 
     SDL_Renderer* renderer_;
-    SDL_Surface* surface_;  // headless only
-    SDL_Window* window_ = nullptr;  // with the software renderer: the window it draws into
+    SDL_Surface* surface_;  // headless, and a window's frame without a GPU
+    // A window without a GPU: the renderer showing the frame in it (it also
+    // maps mouse and finger positions into the letterboxed points), and the
+    // frame as its texture.
+    SDL_Renderer* window_renderer_ = nullptr;
+    SDL_Window* window_ = nullptr;
+    SDL_Texture* frame_ = nullptr;
+    std::unique_ptr<FrameScaler> scaler_;
+    bool show_frame();
     Size points_;
     Texture* target_ = nullptr;
     std::set<SdlTexture*> live_;

@@ -275,19 +275,11 @@ bool SdlRenderer::software_quad(Batch& b, int ia, int ib, int ic, int id, bool t
 }
 
 // The screen's pixels when this renderer may blend into them itself: the
-// software renderer drawing the screen one pixel per point, in ARGB (the
-// headless surface is made so).
+// software renderer drawing into its ARGB frame (headless, or a window
+// without a GPU).
 SDL_Surface* SdlRenderer::direct_screen() const {
     if (!software_ || target_) return nullptr;
-    if (surface_) return surface_;
-    if (!window_) return nullptr;
-    float sx = 0, sy = 0;
-    SDL_RenderGetScale(renderer_, &sx, &sy);
-    SDL_Rect vp{};
-    SDL_RenderGetViewport(renderer_, &vp);
-    SDL_Surface* s = SDL_GetWindowSurface(window_);
-    if (!s || sx != 1 || sy != 1 || vp.x != 0 || vp.y != 0 || vp.w != s->w || vp.h != s->h) return nullptr;
-    return s->format->format == SDL_PIXELFORMAT_ARGB8888 ? s : nullptr;
+    return surface_;
 }
 
 // An unscaled rectangle of a picture, drawn at full colour and opacity onto
