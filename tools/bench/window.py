@@ -176,7 +176,11 @@ def proc_cpu(pid):
 def cpu_once(binary, env, size, replay, t_from, t_to):
     """Share of one core (%) over the run, or between t_from and t_to seconds after start."""
     with tempfile.TemporaryDirectory(prefix="selkora-wcpu-") as tmp:
-        args = [binary, "--window-replay", os.path.join(ROOT, replay), "--data-dir", os.path.join(tmp, "data"),
+        # Without its screenshots: an older build cannot take them in a scaled window.
+        script = os.path.join(tmp, "play.replay")
+        with open(os.path.join(ROOT, replay)) as f, open(script, "w") as out:
+            out.writelines(line for line in f if not line.lstrip().startswith("screenshot"))
+        args = [binary, "--window-replay", script, "--data-dir", os.path.join(tmp, "data"),
                 "--log", os.path.join(tmp, "log")]
         if size:
             args += ["--window-size", size]
