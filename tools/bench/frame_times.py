@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Plays every replay in tests/data/ headless with every frame drawn
+"""Plays every replay in tests/data/ (and tools/bench/scripts/quick_tap.replay) headless with every frame drawn
 (`selkora --frame-times`) and prints, per scene, what the frames cost, next
 to a naive run in the same go: full-size pictures (the asset build's
 untrimmed drawings), no prefetching, no eviction.
@@ -81,6 +81,7 @@ class Stats:
         self.frames = 0
         self.over = {4: 0, 8: 0, 16.7: 0}
         self.mid_loads = 0
+        self.waits = []  # wait_ms of frames that waited for a worker (an older build has none)
 
     def add(self, rows, rss):
         self.peak_rss = max(self.peak_rss, rss)
@@ -92,6 +93,9 @@ class Stats:
                 self.order.append(sc)
             s = self.scenes[sc]
             u, d, loads = float(r["update_ms"]), float(r["draw_ms"]), int(r["loads"])
+            w = float(r.get("wait_ms") or 0)
+            if w > 0:
+                self.waits.append(w)
             s["draw"].append(d)
             s["update"].append(u)
             self.frames += 1
@@ -116,6 +120,8 @@ def main():
     args.build = os.path.abspath(args.build)  # each replay runs in a folder of its own
     replays = sorted(os.path.join(ROOT, "tests", "data", f)
                      for f in os.listdir(os.path.join(ROOT, "tests", "data")) if f.endswith(".replay"))
+    # And the bench's own: a quick tap into a level.
+    replays.append(os.path.join(ROOT, "tools", "bench", "scripts", "quick_tap.replay"))
     with tempfile.TemporaryDirectory(prefix="selkora_bench_") as tmp:
         now = os.path.join(args.build, "selkora")
         variants = {"now": (now, os.path.join(args.build, "assets"), [])}
@@ -165,6 +171,9 @@ def report(now, naive, other):
     for k in (4, 8, 16.7):
         print(f"| frames over {k} ms | {now.over[k]} of {now.frames} | {naive.over[k]} of {naive.frames} |")
     print(f"| frames loading a picture mid-scene | {now.mid_loads} | {naive.mid_loads} |")
+    def waits(s):
+        return f"{len(s.waits)}, at most {max(s.waits):.1f} ms" if s.waits else "0"
+    print(f"| frames waiting for a worker's picture (wait_ms) | {waits(now)} | {waits(naive)} |")
     print(f"| peak RSS (MB) | {now.peak_rss:.0f} | {naive.peak_rss:.0f} (x{naive.peak_rss / now.peak_rss:.1f}) |")
     ca, cb = statistics.median(now.cold), statistics.median(naive.cold)
     print(f"| cold start to first frame, headless (ms) | {ca:.0f} | {cb:.0f} (x{cb / ca:.1f}) |")
