@@ -185,15 +185,22 @@ int same(const fs::path& a, const fs::path& b) {
             continue;
         }
         long n = 0;
-        int worst = 0;
+        int worst = 0, by_channel[4] = {0, 0, 0, 0}, first = -1;
         for (size_t i = 0; i + 3 < pa.rgba.size(); i += 4) {
             int d = 0;
-            for (size_t ch = 0; ch < 4; ++ch) d = std::max(d, std::abs(int(pa.rgba[i + ch]) - int(pb.rgba[i + ch])));
+            for (size_t ch = 0; ch < 4; ++ch) {
+                const int e = std::abs(int(pa.rgba[i + ch]) - int(pb.rgba[i + ch]));
+                by_channel[ch] = std::max(by_channel[ch], e);
+                d = std::max(d, e);
+            }
+            if (d && first < 0) first = int(i / 4);
             n += d > 0;
             worst = std::max(worst, d);
         }
         if (n) {
-            std::printf("%s: %ld pixels differ, by at most %d in a channel\n", name.c_str(), n, worst);
+            std::printf("%s: %ld pixels differ, by at most %d in a channel (R %d, G %d, B %d, A %d; the first at %d, %d)\n",
+                        name.c_str(), n, worst, by_channel[0], by_channel[1], by_channel[2], by_channel[3],
+                        first % pa.w, first / pa.w);
             ++differ;
         }
     }

@@ -125,7 +125,22 @@ TEST(PixelBlend, TurnedQuadsDrawWhatSdlsTriangleFillerDraws) {
 
         q.tint = uint32_t(c.tint.a) << 24 | uint32_t(c.tint.r) << 16 | uint32_t(c.tint.g) << 8 | c.tint.b;
         q.add = c.add;
-        eng::platform::draw_turned_quad(q, tex.data(), T * 4, T, T, screen.data(), W * 4, W, H);
+        std::vector<uint32_t> before = screen;
+        eng::platform::draw_turned_quad(q, tex.data(), T * 4, T, T, screen.data(), W * 4, 0, 0, W, H);
+
+        // Cut to a box, the same pixels inside it and none outside: a frame
+        // that redraws only what changed must not show where it was cut.
+        std::vector<uint32_t> cut = before;
+        const int bx0 = 13, by0 = 17, bx1 = 41, by1 = 38;
+        eng::platform::draw_turned_quad(q, tex.data(), T * 4, T, T, cut.data(), W * 4, bx0, by0, bx1, by1);
+        int cut_wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const size_t i = size_t(y * W + x);
+                const bool in = x >= bx0 && x < bx1 && y >= by0 && y < by1;
+                cut_wrong += cut[i] != (in ? screen[i] : before[i]);
+            }
+        EXPECT_EQ(cut_wrong, 0);
 
         // Elsewhere a pixel differs by a rounding at most.
         int apart = 0;

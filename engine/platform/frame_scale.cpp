@@ -110,10 +110,14 @@ void FrameScaler::tables(int sw, int sh, const FrameRect& r) {
     out_.resize(size_t(r.w));
 }
 
-void FrameScaler::show(const uint32_t* src, int sw, int sh, int src_pitch, uint32_t* dst, int dw, int dh,
-                       int dst_pitch, const PixelLayout& layout, uint32_t bar) {
+FrameRect FrameScaler::show(const uint32_t* src, int sw, int sh, int src_pitch, uint32_t* dst, int dw, int dh,
+                            int dst_pitch, const PixelLayout& layout, uint32_t bar, int from, int to) {
     const FrameRect r = letterbox(sw, sh, dw, dh);
-    if (r.w <= 0 || r.h <= 0) return;
+    if (r.w <= 0 || r.h <= 0) return {};
+    from = std::max(0, from);
+    to = std::min(sh, to);
+    if (from >= to) return {};
+    const bool all = from == 0 && to == sh;
     const uint32_t bar_px = to_layout(bar, layout);
     auto row_of = [](const void* base, int pitch, int y) {
         return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(base) + size_t(y) * size_t(pitch));
@@ -121,29 +125,34 @@ void FrameScaler::show(const uint32_t* src, int sw, int sh, int src_pitch, uint3
     auto out_row = [&](int y) {
         return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(y) * size_t(dst_pitch));
     };
-    for (int y = 0; y < dh; ++y) {
-        uint32_t* d = out_row(y);
-        if (y < r.y || y >= r.y + r.h) {
-            std::fill(d, d + dw, bar_px);
-            continue;
+    if (all)
+        for (int y = 0; y < dh; ++y) {
+            uint32_t* d = out_row(y);
+            if (y < r.y || y >= r.y + r.h) {
+                std::fill(d, d + dw, bar_px);
+                continue;
+            }
+            std::fill(d, d + r.x, bar_px);
+            std::fill(d + r.x + r.w, d + dw, bar_px);
         }
-        std::fill(d, d + r.x, bar_px);
-        std::fill(d + r.x + r.w, d + dw, bar_px);
-    }
     const bool argb = layout.r_shift == 16 && layout.g_shift == 8 && layout.b_shift == 0;
     if (r.w == sw && r.h == sh) {  // one to one: a copy
-        for (int y = 0; y < sh; ++y) {
+        for (int y = from; y < to; ++y) {
             const uint32_t* s = row_of(src, src_pitch, y);
             uint32_t* d = out_row(r.y + y) + r.x;
             if (argb && !layout.always) std::memcpy(d, s, size_t(sw) * 4);
             else
                 for (int x = 0; x < sw; ++x) d[x] = argb ? s[x] | layout.always : to_layout(s[x], layout);
         }
-        return;
+        return all ? FrameRect{0, 0, dw, dh} : FrameRect{r.x, r.y + from, r.w, to - from};
     }
     tables(sw, sh, r);
+    int first = -1, last = -1;
     for (int y = 0; y < r.h; ++y) {
         const int y0 = row_[size_t(2 * y)], y1 = row_[size_t(2 * y + 1)];
+        if (y1 < from || y0 >= to) continue;  // made only of rows that did not change
+        if (first < 0) first = y;
+        last = y;
         const uint32_t w = row_w_[size_t(y)];
         const uint32_t* s = row_of(src, src_pitch, y0);
         if (w != 0) {
@@ -160,6 +169,9 @@ void FrameScaler::show(const uint32_t* src, int sw, int sh, int src_pitch, uint3
             for (int x = 0; x < r.w; ++x) d[x] = to_layout(o[x], layout);
         }
     }
+    if (all) return {0, 0, dw, dh};
+    if (first < 0) return {};
+    return {r.x, r.y + first, r.w, last - first + 1};
 }
 
 }  // namespace eng::platform

@@ -66,7 +66,7 @@ void blend_argb(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch
 namespace eng::platform {
 
 void draw_turned_quad(const TurnedQuad& q, const uint32_t* tex, int tex_pitch, int tw, int th, uint32_t* dst,
-                      int dst_pitch, int dw, int dh) {
+                      int dst_pitch, int clip_x0, int clip_y0, int clip_x1, int clip_y1) {
     if (tw <= 0 || th <= 0) return;
     const float e1x = q.x[1] - q.x[0], e1y = q.y[1] - q.y[0], e2x = q.x[2] - q.x[0], e2y = q.y[2] - q.y[0];
     const float det = e1x * e2y - e1y * e2x;
@@ -76,9 +76,11 @@ void draw_turned_quad(const TurnedQuad& q, const uint32_t* tex, int tex_pitch, i
     float x0 = q.x[0], x1 = x0, y0 = q.y[0], y1 = y0;
     for (float cx : {q.x[1], q.x[2], q.x[1] + e2x}) x0 = std::min(x0, cx), x1 = std::max(x1, cx);
     for (float cy : {q.y[1], q.y[2], q.y[1] + e2y}) y0 = std::min(y0, cy), y1 = std::max(y1, cy);
-    const int ys = std::max(0, int(std::floor(y0))), ye = std::min(dh, int(std::ceil(y1)) + 1);
-    const int xs_box = std::max(0, int(std::floor(x0))), xe_box = std::min(dw, int(std::ceil(x1)) + 1);
-    if (ys >= ye || xs_box >= xe_box) return;
+    // Rows and spans are worked out from the quad alone, then cut to the clip.
+    if (!(std::fabs(x0) < 1e6f && std::fabs(x1) < 1e6f && std::fabs(y0) < 1e6f && std::fabs(y1) < 1e6f)) return;
+    const int ys = std::max(clip_y0, int(std::floor(y0))), ye = std::min(clip_y1, int(std::ceil(y1)) + 1);
+    const int xs_box = int(std::floor(x0)), xe_box = int(std::ceil(x1)) + 1;
+    if (ys >= ye || std::max(xs_box, clip_x0) >= std::min(xe_box, clip_x1)) return;
     // Texels per unit of s and t.
     const float us = (q.u[1] - q.u[0]) * tw, ut = (q.u[2] - q.u[0]) * tw, u0 = q.u[0] * tw;
     const float vs = (q.v[1] - q.v[0]) * th, vt = (q.v[2] - q.v[0]) * th, v0 = q.v[0] * th;
@@ -142,6 +144,13 @@ void draw_turned_quad(const TurnedQuad& q, const uint32_t* tex, int tex_pitch, i
         // Texel coordinates in 16.16 fixed point, stepped along the row.
         int32_t uf = int32_t((u0 + s * us + t * ut) * 65536.0f), vf = int32_t((v0 + s * vs + t * vt) * 65536.0f);
         const int32_t duf = int32_t((sdx * us + tdx * ut) * 65536.0f), dvf = int32_t((sdx * vs + tdx * vt) * 65536.0f);
+        if (xs < clip_x0) {
+            uf += duf * (clip_x0 - xs);
+            vf += dvf * (clip_x0 - xs);
+            xs = clip_x0;
+        }
+        xe = std::min(xe, clip_x1);
+        if (xs >= xe) continue;
         uint32_t* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(y) * size_t(dst_pitch));
         const auto* tex_bytes = reinterpret_cast<const uint8_t*>(tex);
         int x = xs;

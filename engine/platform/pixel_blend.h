@@ -40,8 +40,9 @@ struct TurnedQuad {
     bool add = false;             // added (SDL's additive mode) instead of blended
 };
 
-// Draws `q` from the ARGB texture `tex` onto the ARGB pixels `dst` (`dw` x `dh`).
+// Draws `q` from the ARGB texture `tex` onto the ARGB pixels `dst`, only
+// into its pixels [x0, x1) x [y0, y1) (the same pixels there whatever the box).
 void draw_turned_quad(const TurnedQuad& q, const uint32_t* tex, int tex_pitch, int tw, int th, uint32_t* dst,
-                      int dst_pitch, int dw, int dh);
+                      int dst_pitch, int x0, int y0, int x1, int y1);
 
 }  // namespace eng::platform

@@ -63,6 +63,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* r, SDL_Surface* surface, Size points)
     // opaque and fully cleared canvas pixels the game makes.
     if (SDL_SetRenderDrawBlendMode(r, pm) == 0) premultiplied_mode_ = int(pm);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    if (const char* full = SDL_getenv("SELKORA_FULL_REDRAW"); full && *full && *full != '0')
+        redraw_changes_only_ = false;
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -79,6 +81,7 @@ SdlRenderer::~SdlRenderer() {
     SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
     if (frame_) SDL_DestroyTexture(frame_);
+    if (window_) SDL_DelEventWatch(window_event_watch, this);
     if (window_renderer_) SDL_DestroyRenderer(window_renderer_);
 }
 
@@ -150,11 +153,13 @@ std::unique_ptr<SdlRenderer> SdlRenderer::create_for_window(SDL_Window* window, 
     out->window_ = window;
     out->frame_ = frame;
     out->scaler_ = std::make_unique<FrameScaler>();
+    SDL_AddEventWatch(window_event_watch, out.get());
     return out;
 }
 
 std::shared_ptr<Texture> SdlRenderer::wrap(SDL_Texture* t, bool target) {
     auto tex = std::make_shared<SdlTexture>(this, t, target);
+    tex->id_ = next_texture_id_++;
     live_.insert(tex.get());
     return tex;
 }
@@ -205,18 +210,39 @@ std::shared_ptr<Texture> SdlRenderer::create_target(int w, int h) {
 }
 
 Texture* SdlRenderer::set_target(Texture* target) {
-    clear_now();
-    Texture* old = target_;
     auto* t = static_cast<SdlTexture*>(target);
     if (t && (!t->is_target() || !t->tex_)) t = nullptr;
+    // A canvas drawn on the screen earlier this frame, drawn into now: those
+    // draws must land first, with what it held then.
+    if (t && !replaying_)
+        for (size_t i = 0; i < n_ops_; ++i)
+            if (ops_[i].tex == t) {
+                resolve(false);
+                break;
+            }
+    clear_now();
+    Texture* old = target_;
     SDL_SetRenderTarget(renderer_, t ? t->tex_ : nullptr);
+    if (t) ++t->version_;
     target_ = t;
+    if (!t && clipping_) {
+        const SDL_Rect r{clip_.x0, clip_.y0, clip_.x1 - clip_.x0, clip_.y1 - clip_.y0};
+        SDL_RenderSetClipRect(renderer_, &r);
+    }
     return old;
 }
 
 float SdlRenderer::target_height() const { return target_ ? float(target_->height) : points_.h; }
 
 void SdlRenderer::clear(Color4 c) {
+    if (deferring()) {
+        ScreenOp op;
+        op.clear = true;
+        op.colour = c;
+        op.box = screen_box();
+        record(op);
+        return;
+    }
     // Without a GPU, clearing the screen is a pass over every pixel: wait and
     // see whether an opaque picture over the whole screen comes first.
     if (software_ && !target_) {
@@ -270,6 +296,24 @@ void SdlRenderer::draw_triangles(Texture* tex, const Vertex* v, int nv, const in
     if (nv <= 0 || ni < 3 || !idx) return;
     for (int i = 0; i < ni; ++i)
         if (idx[i] < 0 || idx[i] >= nv) return;
+    if (deferring()) {
+        ScreenOp op;
+        op.tex = static_cast<SdlTexture*>(tex);
+        if (op.tex) {
+            op.tex_id = op.tex->id_;
+            op.tex_version = op.tex->version_;
+        }
+        op.blend = blend;
+        op.v.assign(v, v + nv);
+        op.idx.assign(idx, idx + ni);
+        make_pieces(op);
+        record(op);
+        return;
+    }
+    draw_now(tex, v, nv, idx, ni, blend);
+}
+
+void SdlRenderer::draw_now(Texture* tex, const Vertex* v, int nv, const int* idx, int ni, BlendFunc blend) {
     auto* st = static_cast<SdlTexture*>(tex);
     DrawMode mode = mode_for(blend, st && st->is_target());
     if (mode == DrawMode::Premultiplied && !premultiplied_mode_) mode = DrawMode::Blend;
@@ -331,11 +375,13 @@ int SdlRenderer::sdl_blend(DrawMode mode) const {
 }
 
 void SdlRenderer::flush() {
+    resolve(true);
     clear_now();
     SDL_RenderFlush(renderer_);
 }
 
 void SdlRenderer::present() {
+    if (n_ops_) resolve(true);
     clear_now();
     if (!window_renderer_) {
         SDL_RenderPresent(renderer_);
@@ -361,15 +407,46 @@ bool SdlRenderer::show_frame() {
     if (f->BytesPerPixel != 4 || !byte(f->Rmask, f->Rshift) || !byte(f->Gmask, f->Gshift) ||
         !byte(f->Bmask, f->Bshift))
         return false;
+    // A frame that changed nothing is not sent again; one new window surface
+    // (resized, uncovered) gets all of it.
+    if (ws != shown_surface_ || ws->w != shown_w_ || ws->h != shown_h_) show_all_ = true;
+    if (!show_all_ && unshown_.empty()) return true;
     if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return false;
     const PixelLayout layout{f->Rshift, f->Gshift, f->Bshift, f->Amask};
-    scaler_->show(static_cast<const uint32_t*>(surface_->pixels), surface_->w, surface_->h, surface_->pitch,
-                  static_cast<uint32_t*>(ws->pixels), ws->w, ws->h, ws->pitch, layout, kBarColour);
+    const int from = show_all_ ? 0 : unshown_.y0, to = show_all_ ? surface_->h : unshown_.y1;
+    const FrameRect sent = scaler_->show(static_cast<const uint32_t*>(surface_->pixels), surface_->w, surface_->h,
+                                         surface_->pitch, static_cast<uint32_t*>(ws->pixels), ws->w, ws->h,
+                                         ws->pitch, layout, kBarColour, from, to);
     if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
-    return SDL_UpdateWindowSurface(window_) == 0;
+    const bool all = show_all_;
+    show_all_ = false;
+    unshown_ = {};
+    shown_surface_ = ws;
+    shown_w_ = ws->w;
+    shown_h_ = ws->h;
+    if (all) return SDL_UpdateWindowSurface(window_) == 0;
+    if (sent.w <= 0 || sent.h <= 0) return true;
+    const SDL_Rect r{sent.x, sent.y, sent.w, sent.h};
+    return SDL_UpdateWindowSurfaceRects(window_, &r, 1) == 0;
+}
+
+int SdlRenderer::window_event_watch(void* self, SDL_Event* e) {
+    auto* r = static_cast<SdlRenderer*>(self);
+    if (e->type == SDL_WINDOWEVENT && r->window_ && e->window.windowID == SDL_GetWindowID(r->window_)) {
+        switch (e->window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            r->show_all_ = true;
+            break;
+        }
+    }
+    return 0;
 }
 
 bool SdlRenderer::read_pixels(Texture* target, std::vector<uint8_t>& rgba, int& w, int& h) {
+    if (n_ops_) resolve(false);
     Texture* old = set_target(target);
     if (target && target_ != target) {
         set_target(old);

@@ -304,11 +304,12 @@ bool SdlRenderer::software_blend_direct(Batch& b, const SdlVert& a, const SdlVer
     int u0 = texel(a.u, b.tex_w), v0 = texel(a.v, b.tex_h), u1 = texel(c.u, b.tex_w), v1 = texel(c.v, b.tex_h);
     if (x1 - x0 != u1 - u0 || y1 - y0 != v1 - v0 || x1 <= x0 || y1 <= y0) return false;
     SDL_Surface* screen = b.direct;
-    // Clip to the screen, moving the texels with the pixels.
-    if (x0 < 0) { u0 -= x0; x0 = 0; }
-    if (y0 < 0) { v0 -= y0; y0 = 0; }
-    x1 = std::min(x1, screen->w);
-    y1 = std::min(y1, screen->h);
+    // Clip to the screen (or the box this frame redraws), moving the texels with the pixels.
+    const PixelBox clip = clipping_ ? clip_ : PixelBox{0, 0, screen->w, screen->h};
+    if (x0 < clip.x0) { u0 += clip.x0 - x0; x0 = clip.x0; }
+    if (y0 < clip.y0) { v0 += clip.y0 - y0; y0 = clip.y0; }
+    x1 = std::min(x1, clip.x1);
+    y1 = std::min(y1, clip.y1);
     if (x1 <= x0 || y1 <= y0) return true;  // off the screen
 
     SDL_Texture* t = b.tex->tex_;
@@ -370,8 +371,9 @@ bool SdlRenderer::software_turned_quad(Batch& b, int ia, int ib, int ic, int id)
         SDL_UnlockTexture(t);
         return false;
     }
+    const PixelBox clip = clipping_ ? clip_ : PixelBox{0, 0, screen->w, screen->h};
     draw_turned_quad(q, static_cast<const uint32_t*>(pixels), pitch, b.tex_w, b.tex_h,
-                     static_cast<uint32_t*>(screen->pixels), screen->pitch, screen->w, screen->h);
+                     static_cast<uint32_t*>(screen->pixels), screen->pitch, clip.x0, clip.y0, clip.x1, clip.y1);
     if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
     SDL_UnlockTexture(t);
     return true;
