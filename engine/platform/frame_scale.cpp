@@ -111,13 +111,19 @@ void FrameScaler::tables(int sw, int sh, const FrameRect& r) {
 }
 
 FrameRect FrameScaler::show(const uint32_t* src, int sw, int sh, int src_pitch, uint32_t* dst, int dw, int dh,
-                            int dst_pitch, const PixelLayout& layout, uint32_t bar, int from, int to) {
+                            int dst_pitch, const PixelLayout& layout, uint32_t bar, const FrameRect* changed) {
     const FrameRect r = letterbox(sw, sh, dw, dh);
     if (r.w <= 0 || r.h <= 0) return {};
-    from = std::max(0, from);
-    to = std::min(sh, to);
-    if (from >= to) return {};
-    const bool all = from == 0 && to == sh;
+    // The frame's columns [left, right) and rows [from, to) to show again.
+    int left = 0, right = sw, from = 0, to = sh;
+    if (changed) {
+        left = std::max(0, changed->x);
+        right = std::min(sw, changed->x + changed->w);
+        from = std::max(0, changed->y);
+        to = std::min(sh, changed->y + changed->h);
+    }
+    if (from >= to || left >= right) return {};
+    const bool all = !changed || (left == 0 && right == sw && from == 0 && to == sh);
     const uint32_t bar_px = to_layout(bar, layout);
     auto row_of = [](const void* base, int pitch, int y) {
         return reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(base) + size_t(y) * size_t(pitch));
@@ -138,15 +144,25 @@ FrameRect FrameScaler::show(const uint32_t* src, int sw, int sh, int src_pitch, 
     const bool argb = layout.r_shift == 16 && layout.g_shift == 8 && layout.b_shift == 0;
     if (r.w == sw && r.h == sh) {  // one to one: a copy
         for (int y = from; y < to; ++y) {
-            const uint32_t* s = row_of(src, src_pitch, y);
-            uint32_t* d = out_row(r.y + y) + r.x;
-            if (argb && !layout.always) std::memcpy(d, s, size_t(sw) * 4);
+            const uint32_t* s = row_of(src, src_pitch, y) + left;
+            uint32_t* d = out_row(r.y + y) + r.x + left;
+            const int n = right - left;
+            if (argb && !layout.always) std::memcpy(d, s, size_t(n) * 4);
             else
-                for (int x = 0; x < sw; ++x) d[x] = argb ? s[x] | layout.always : to_layout(s[x], layout);
+                for (int x = 0; x < n; ++x) d[x] = argb ? s[x] | layout.always : to_layout(s[x], layout);
         }
-        return all ? FrameRect{0, 0, dw, dh} : FrameRect{r.x, r.y + from, r.w, to - from};
+        return all ? FrameRect{0, 0, dw, dh} : FrameRect{r.x + left, r.y + from, right - left, to - from};
     }
     tables(sw, sh, r);
+    // The window columns made from the changed ones (the table only grows).
+    int c0 = 0, c1 = r.w;
+    if (!all) {
+        while (c0 < r.w && col_[size_t(2 * c0 + 1)] < left) ++c0;
+        c1 = c0;
+        while (c1 < r.w && col_[size_t(2 * c1)] < right) ++c1;
+        if (c0 >= c1) return {};
+    }
+    const int s0 = col_[size_t(2 * c0)], s1 = col_[size_t(2 * (c1 - 1) + 1)] + 1;  // source columns read
     int first = -1, last = -1;
     for (int y = 0; y < r.h; ++y) {
         const int y0 = row_[size_t(2 * y)], y1 = row_[size_t(2 * y + 1)];
@@ -156,22 +172,23 @@ FrameRect FrameScaler::show(const uint32_t* src, int sw, int sh, int src_pitch, 
         const uint32_t w = row_w_[size_t(y)];
         const uint32_t* s = row_of(src, src_pitch, y0);
         if (w != 0) {
-            mix_rows(s, row_of(src, src_pitch, y1), w, mixed_.data(), sw);
+            mix_rows(s + s0, row_of(src, src_pitch, y1) + s0, w, mixed_.data() + s0, s1 - s0);
             s = mixed_.data();
         }
-        uint32_t* d = out_row(r.y + y) + r.x;
+        uint32_t* d = out_row(r.y + y) + r.x + c0;
+        const int n = c1 - c0;
         uint32_t* o = argb ? d : out_.data();
-        mix_columns(s, col_.data(), col_w_.data(), o, r.w);
+        mix_columns(s, col_.data() + 2 * c0, col_w_.data() + 4 * c0, o, n);
         if (argb) {
             if (layout.always)
-                for (int x = 0; x < r.w; ++x) d[x] |= layout.always;
+                for (int x = 0; x < n; ++x) d[x] |= layout.always;
         } else {
-            for (int x = 0; x < r.w; ++x) d[x] = to_layout(o[x], layout);
+            for (int x = 0; x < n; ++x) d[x] = to_layout(o[x], layout);
         }
     }
     if (all) return {0, 0, dw, dh};
     if (first < 0) return {};
-    return {r.x, r.y + first, r.w, last - first + 1};
+    return {r.x + c0, r.y + first, c1 - c0, last - first + 1};
 }
 
 }  // namespace eng::platform

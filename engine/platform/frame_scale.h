@@ -25,11 +25,11 @@ class FrameScaler {
 public:
     // Writes the ARGB frame `src` into the window pixels `dst` as letterbox()
     // places it, every other pixel `bar` (0xRRGGBB). With only the frame's
-    // rows [from, to) changed since the last call, only the window rows made
-    // from them are written (the bars then stay as they are). Returns the
-    // window pixels written.
+    // pixels `changed` changed since the last call, only the window pixels
+    // made from them are written (the bars then stay as they are). Returns
+    // the window pixels written.
     FrameRect show(const uint32_t* src, int sw, int sh, int src_pitch, uint32_t* dst, int dw, int dh, int dst_pitch,
-                   const PixelLayout& layout, uint32_t bar, int from = 0, int to = 1 << 30);
+                   const PixelLayout& layout, uint32_t bar, const FrameRect* changed = nullptr);
 
 private:
     void tables(int sw, int sh, const FrameRect& r);

@@ -225,16 +225,22 @@ void SdlRenderer::resolve(bool frame_end) {
     replaying_ = true;
     if (full) {
         for (size_t i = 0; i < n_ops_; ++i) replay(ops_[i]);
-        unshown_ = screen;
+        unshown_all_ = true;
+        unshown_.clear();
         redrawn_share_ = 1;
     } else {
         double area = 0;
         for (const PixelBox& d : damage_) {
             redraw_box(d);
-            unshown_.add(d);
+            // Kept for the window (a headless frame is only read back).
+            if (window_ && !unshown_all_) unshown_.push_back(d);
             area += double(d.x1 - d.x0) * double(d.y1 - d.y0);
         }
         redrawn_share_ = area / (double(screen.x1) * double(screen.y1));
+        if (unshown_.size() > 64) {  // frames not shown piling up: send all next time
+            unshown_all_ = true;
+            unshown_.clear();
+        }
     }
     replaying_ = false;
     std::swap(ops_, prev_ops_);

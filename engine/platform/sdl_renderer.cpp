@@ -410,24 +410,34 @@ bool SdlRenderer::show_frame() {
     // A frame that changed nothing is not sent again; one new window surface
     // (resized, uncovered) gets all of it.
     if (ws != shown_surface_ || ws->w != shown_w_ || ws->h != shown_h_) show_all_ = true;
-    if (!show_all_ && unshown_.empty()) return true;
+    if (!show_all_ && !unshown_all_ && unshown_.empty()) return true;
     if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return false;
     const PixelLayout layout{f->Rshift, f->Gshift, f->Bshift, f->Amask};
-    const int from = show_all_ ? 0 : unshown_.y0, to = show_all_ ? surface_->h : unshown_.y1;
-    const FrameRect sent = scaler_->show(static_cast<const uint32_t*>(surface_->pixels), surface_->w, surface_->h,
-                                         surface_->pitch, static_cast<uint32_t*>(ws->pixels), ws->w, ws->h,
-                                         ws->pitch, layout, kBarColour, from, to);
+    const bool all = show_all_ || unshown_all_;
+    std::vector<SDL_Rect> sent;
+    auto show = [&](const FrameRect* changed) {
+        return scaler_->show(static_cast<const uint32_t*>(surface_->pixels), surface_->w, surface_->h, surface_->pitch,
+                             static_cast<uint32_t*>(ws->pixels), ws->w, ws->h, ws->pitch, layout, kBarColour, changed);
+    };
+    if (all) {
+        show(nullptr);
+    } else {
+        merge(unshown_);
+        for (const PixelBox& b : unshown_) {
+            const FrameRect box{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+            const FrameRect r = show(&box);
+            if (r.w > 0 && r.h > 0) sent.push_back({r.x, r.y, r.w, r.h});
+        }
+    }
     if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
-    const bool all = show_all_;
-    show_all_ = false;
-    unshown_ = {};
+    show_all_ = unshown_all_ = false;
+    unshown_.clear();
     shown_surface_ = ws;
     shown_w_ = ws->w;
     shown_h_ = ws->h;
     if (all) return SDL_UpdateWindowSurface(window_) == 0;
-    if (sent.w <= 0 || sent.h <= 0) return true;
-    const SDL_Rect r{sent.x, sent.y, sent.w, sent.h};
-    return SDL_UpdateWindowSurfaceRects(window_, &r, 1) == 0;
+    if (sent.empty()) return true;
+    return SDL_UpdateWindowSurfaceRects(window_, sent.data(), int(sent.size())) == 0;
 }
 
 int SdlRenderer::window_event_watch(void* self, SDL_Event* e) {

@@ -173,7 +173,9 @@ private:
     bool prev_valid_ = false;
     bool clipping_ = false;
     PixelBox clip_;  // while clipping_: the only pixels this frame redraws
-    PixelBox unshown_;  // what the window has not been sent yet
+    // What the window has not been sent yet: all of the frame, or these boxes.
+    bool unshown_all_ = true;
+    std::vector<PixelBox> unshown_;
     SDL_Surface* shown_surface_ = nullptr;
     int shown_w_ = 0, shown_h_ = 0;
     PixelBox screen_box() const { return {0, 0, int(points_.w), int(points_.h)}; }
