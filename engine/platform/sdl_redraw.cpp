@@ -16,6 +16,10 @@ namespace {
 // area is at most 64 x 64 pixels).
 constexpr float kTurnedQuadMaxArea = 64 * 64;
 
+// Each box redrawn costs every draw reaching into it once more (SDL's set-up
+// per draw); past this many, the boxes that grow least are joined.
+constexpr size_t kMaxBoxes = 8;
+
 // Past this share of the screen a plain full redraw costs no more.
 constexpr double kMaxClippedShare = 0.5;
 
@@ -196,6 +200,21 @@ void SdlRenderer::resolve(bool frame_end) {
         damage_.erase(std::remove_if(damage_.begin(), damage_.end(), [](const PixelBox& d) { return d.empty(); }),
                       damage_.end());
         merge(damage_);
+        auto area_of = [](const PixelBox& d) { return double(d.x1 - d.x0) * double(d.y1 - d.y0); };
+        while (damage_.size() > kMaxBoxes) {
+            size_t bi = 0, bj = 1;
+            double best = -1;
+            for (size_t i = 0; i < damage_.size(); ++i)
+                for (size_t j = i + 1; j < damage_.size(); ++j) {
+                    PixelBox u = damage_[i];
+                    u.add(damage_[j]);
+                    const double growth = area_of(u) - area_of(damage_[i]) - area_of(damage_[j]);
+                    if (best < 0 || growth < best) best = growth, bi = i, bj = j;
+                }
+            damage_[bi].add(damage_[bj]);
+            damage_.erase(damage_.begin() + long(bj));
+            merge(damage_);
+        }
         // A piece that a clip would shift is drawn whole or not at all.
         for (bool grew = true; grew && !full;) {
             grew = false;
@@ -209,7 +228,7 @@ void SdlRenderer::resolve(bool frame_end) {
             if (grew) merge(damage_);
         }
         double area = 0;
-        for (const PixelBox& d : damage_) area += double(d.x1 - d.x0) * double(d.y1 - d.y0);
+        for (const PixelBox& d : damage_) area += area_of(d);
         if (area > kMaxClippedShare * double(screen.x1) * double(screen.y1)) full = true;
     }
     // Textures dropped since they were drawn are not drawn.
