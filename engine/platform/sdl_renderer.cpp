@@ -374,8 +374,15 @@ int SdlRenderer::sdl_blend(DrawMode mode) const {
     return SDL_BLENDMODE_BLEND;
 }
 
+// Mid-frame (a canvas drawn at once) what is gathered is drawn whole.
 void SdlRenderer::flush() {
-    resolve(true);
+    if (n_ops_) resolve(false);
+    clear_now();
+    SDL_RenderFlush(renderer_);
+}
+
+void SdlRenderer::end_frame() {
+    if (n_ops_) resolve(true);
     clear_now();
     SDL_RenderFlush(renderer_);
 }

@@ -69,6 +69,7 @@ public:
     void draw_triangles(Texture* tex, const Vertex* v, int nv, const int* idx, int ni,
                         BlendFunc blend) override;
     void flush() override;
+    void end_frame() override;
     Size screen_points() const override { return points_; }
 
     // RGBA of `target` (nullptr: the screen; a GPU window only while shown unscaled), top row first.

@@ -40,6 +40,7 @@ struct Headless {
 
 void BM_DemoSceneFrame(benchmark::State& state) {
     Headless h;
+    h.renderer->set_redraw_changes_only(state.range(0) != 0);
     h.director->run_with_scene(eng::platform::make_demo_scene());
     h.director->apply_pending();
     for (int i = 0; i < 60; ++i) h.director->step_frame();  // past the first pictures
@@ -48,7 +49,7 @@ void BM_DemoSceneFrame(benchmark::State& state) {
         h.renderer->flush();
     }
 }
-BENCHMARK(BM_DemoSceneFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoSceneFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Full-screen pictures that are mostly transparent, like the game's layers:
 // each is a 768x1024 texture with one opaque patch.
@@ -67,6 +68,10 @@ void BM_FullScreenLayers(benchmark::State& state) {
     const int n = int(state.range(0));
     const bool opaque = state.range(1) != 0;
     Headless h;
+    // 0: every frame drawn whole (the drawing's own cost); 1: only what
+    // changed, which for this still scene is nothing.
+    const bool changes_only = state.range(2) != 0;
+    h.renderer->set_redraw_changes_only(changes_only);
     auto scene = eng::Scene::create();
     for (int k = 0; k < n; ++k) {
         auto px = layer_pixels(768, 1024, k);
@@ -83,9 +88,10 @@ void BM_FullScreenLayers(benchmark::State& state) {
         h.director->step_frame();
         h.renderer->flush();
     }
-    state.SetLabel(std::to_string(n) + (opaque ? " opaque" : " mostly transparent") + " layers");
+    state.SetLabel(std::to_string(n) + (opaque ? " opaque" : " mostly transparent") + " layers" +
+                   (changes_only ? ", only what changed" : ""));
 }
-BENCHMARK(BM_FullScreenLayers)->Args({40, 0})->Args({40, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScreenLayers)->Args({40, 0, 0})->Args({40, 1, 0})->Args({40, 0, 1})->Unit(benchmark::kMillisecond);
 
 // A decoded full-screen picture made into a texture: what a scene switch
 // pays per picture once decoding happens on workers.
