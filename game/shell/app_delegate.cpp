@@ -73,6 +73,10 @@ bool AppDelegate::did_finish_launching() {
         const int level = scene == "Baby_birth" ? 3 : scene.rfind("Phase_", 0) == 0 ? std::atoi(scene.c_str() + 6) : 0;
         const int next = std::max(level + 1, Current_Level_Int);
         if (level > 0 && next <= 6) pictures.prefetch_group("level" + std::to_string(next));
+        // From the main menu too: the level select slides in with the level
+        // it offers a tap away, sooner than the workers decode a level.
+        if (scene == "HelloWorld" && Current_Level_Int >= 1 && Current_Level_Int <= 6)
+            pictures.prefetch_group("level" + std::to_string(Current_Level_Int));
     });
     director.set_stats_overlay(false);
     director.set_frame_interval(1.0 / 60);
