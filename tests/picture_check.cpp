@@ -6,6 +6,10 @@
 //   selkora_picture_check refresh REFERENCES SHOTS [NAME.png...]
 //       writes the shrunk screenshots over the references that exist (or as
 //       the named new ones).
+//   selkora_picture_check same A B
+//       every A/NAME.png that has a B/NAME.png, pixel for pixel at full size
+//       (two ways of drawing that must give one picture); prints how many
+//       pixels differ and by how much at most; exit 1 if any does.
 //
 // Screenshots are shrunk by a whole factor, averaging each block of pixels,
 // so the references stay small and a pixel's worth of drift averages out.
@@ -166,19 +170,60 @@ int refresh(const fs::path& refs, const fs::path& shots, std::vector<fs::path> n
     return status;
 }
 
+int same(const fs::path& a, const fs::path& b) {
+    int differ = 0, compared = 0;
+    std::vector<fs::path> names;
+    for (auto& e : fs::directory_iterator(a))
+        if (e.path().extension() == ".png" && fs::exists(b / e.path().filename())) names.push_back(e.path().filename());
+    std::sort(names.begin(), names.end());
+    for (const fs::path& name : names) {
+        Picture pa, pb;
+        ++compared;
+        if (!load(a / name, pa) || !load(b / name, pb) || pa.w != pb.w || pa.h != pb.h) {
+            std::printf("%s: unreadable or of another size\n", name.c_str());
+            ++differ;
+            continue;
+        }
+        long n = 0;
+        int worst = 0, by_channel[4] = {0, 0, 0, 0}, first = -1;
+        for (size_t i = 0; i + 3 < pa.rgba.size(); i += 4) {
+            int d = 0;
+            for (size_t ch = 0; ch < 4; ++ch) {
+                const int e = std::abs(int(pa.rgba[i + ch]) - int(pb.rgba[i + ch]));
+                by_channel[ch] = std::max(by_channel[ch], e);
+                d = std::max(d, e);
+            }
+            if (d && first < 0) first = int(i / 4);
+            n += d > 0;
+            worst = std::max(worst, d);
+        }
+        if (n) {
+            std::printf("%s: %ld pixels differ, by at most %d in a channel (R %d, G %d, B %d, A %d; the first at %d, %d)\n",
+                        name.c_str(), n, worst, by_channel[0], by_channel[1], by_channel[2], by_channel[3],
+                        first % pa.w, first / pa.w);
+            ++differ;
+        }
+    }
+    std::printf("%d of %d screenshots are the same\n", compared - differ, compared);
+    return differ ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 4 || (std::strcmp(argv[1], "compare") && std::strcmp(argv[1], "refresh")) ||
-        (!std::strcmp(argv[1], "compare") && argc != 4)) {
+    if (argc < 4 || (std::strcmp(argv[1], "compare") && std::strcmp(argv[1], "refresh") && std::strcmp(argv[1], "same")) ||
+        (std::strcmp(argv[1], "refresh") && argc != 4)) {
         std::fprintf(stderr, "usage: selkora_picture_check compare REFERENCES SHOTS\n"
-                             "       selkora_picture_check refresh REFERENCES SHOTS [NAME.png...]\n");
+                             "       selkora_picture_check refresh REFERENCES SHOTS [NAME.png...]\n"
+                             "       selkora_picture_check same A B\n");
         return 2;
     }
     IMG_Init(IMG_INIT_PNG);
     int status;
     if (!std::strcmp(argv[1], "compare")) {
         status = compare(argv[2], argv[3]);
+    } else if (!std::strcmp(argv[1], "same")) {
+        status = same(argv[2], argv[3]);
     } else {
         std::vector<fs::path> names(argv + 4, argv + argc);
         status = refresh(argv[2], argv[3], names);

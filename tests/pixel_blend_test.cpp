@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -56,6 +57,102 @@ TEST(PixelBlend, MatchesSdlsBlitForEveryWidthAndOffset) {
             if (dst[i] != want[i] && wrong++ < 3)
                 ADD_FAILURE() << "pixel " << i << ": " << std::hex << dst[i] << ", SDL gives " << want[i];
         EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Particles: our turned-quad path must draw what SDL's triangle filler draws
+// for the same two triangles: the same place, turn, texels and colours, but
+// for pixels along the quad's edges and where the picture changes colour
+// (the two take the nearest texel with roundings of their own).
+TEST(PixelBlend, TurnedQuadsDrawWhatSdlsTriangleFillerDraws) {
+    struct Case {
+        float cx, cy, size, degrees;
+        SDL_Color tint;
+        bool add;
+    };
+    const Case cases[] = {
+        {20.3f, 21.7f, 14, 30, {255, 255, 255, 255}, false},   // confetti's size
+        {20, 20, 14, 0, {255, 255, 255, 255}, false},          // unturned, on whole pixels
+        {31.5f, 18.2f, 22, 137, {250, 90, 40, 200}, false},    // tinted, half transparent
+        {25.1f, 30.9f, 9, -71, {120, 200, 255, 255}, true},    // added
+        {3, 4, 16, 45, {255, 255, 255, 255}, false},           // partly off the top left
+        {60, 60, 18, 200, {255, 255, 255, 180}, false},        // partly off the bottom right
+        {30, 30, 40, 12, {255, 210, 120, 255}, false},         // larger than the texture
+    };
+    const int W = 64, H = 64, T = 16;
+    std::mt19937 rng(11);
+    // Four quarters of their own colour, one half transparent, one clear.
+    std::vector<uint32_t> tex(size_t(T) * T);
+    const uint32_t quarter[4] = {0xffe04020u, 0x8020c0f0u, 0x00ffffffu, 0xff30a050u};
+    for (int y = 0; y < T; ++y)
+        for (int x = 0; x < T; ++x) tex[size_t(y * T + x)] = quarter[(y >= T / 2) * 2 + (x >= T / 2)];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.size << " px at " << c.degrees << " degrees" << (c.add ? ", added" : ""));
+        std::vector<uint32_t> screen = random_pixels(size_t(W) * H, rng, true);
+        std::vector<uint32_t> want = screen;
+
+        // SDL's own: a software renderer on the same pixels, the quad as two triangles.
+        SDL_Surface* d = SDL_CreateRGBSurfaceWithFormatFrom(want.data(), W, H, 32, W * 4, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_TRUE(d) << SDL_GetError();
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(d);
+        ASSERT_TRUE(r) << SDL_GetError();
+        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, T, T);
+        ASSERT_TRUE(t) << SDL_GetError();
+        SDL_UpdateTexture(t, nullptr, tex.data(), T * 4);
+        SDL_SetTextureBlendMode(t, c.add ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND);
+        const float rad = c.degrees * 3.14159265f / 180, h = c.size / 2;
+        const float cs = std::cos(rad), sn = std::sin(rad);
+        const float corner[4][2] = {{-h, -h}, {h, -h}, {h, h}, {-h, h}};
+        const float uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+        SDL_Vertex v[4];
+        eng::platform::TurnedQuad q;
+        for (int k = 0; k < 4; ++k) {
+            const float x = c.cx + corner[k][0] * cs - corner[k][1] * sn, y = c.cy + corner[k][0] * sn + corner[k][1] * cs;
+            v[k] = {{x, y}, c.tint, {uv[k][0], uv[k][1]}};
+            if (k == 2) continue;
+            const int at = k == 3 ? 2 : k;
+            q.x[at] = x;
+            q.y[at] = y;
+            q.u[at] = uv[k][0];
+            q.v[at] = uv[k][1];
+        }
+        const int idx[6] = {0, 1, 2, 0, 2, 3};
+        ASSERT_EQ(SDL_RenderGeometry(r, t, v, 4, idx, 6), 0) << SDL_GetError();
+        SDL_RenderFlush(r);
+        SDL_DestroyTexture(t);
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(d);
+
+        q.tint = uint32_t(c.tint.a) << 24 | uint32_t(c.tint.r) << 16 | uint32_t(c.tint.g) << 8 | c.tint.b;
+        q.add = c.add;
+        std::vector<uint32_t> before = screen;
+        eng::platform::draw_turned_quad(q, tex.data(), T * 4, T, T, screen.data(), W * 4, 0, 0, W, H);
+
+        // Cut to a box, the same pixels inside it and none outside: a frame
+        // that redraws only what changed must not show where it was cut.
+        std::vector<uint32_t> cut = before;
+        const int bx0 = 13, by0 = 17, bx1 = 41, by1 = 38;
+        eng::platform::draw_turned_quad(q, tex.data(), T * 4, T, T, cut.data(), W * 4, bx0, by0, bx1, by1);
+        int cut_wrong = 0;
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const size_t i = size_t(y * W + x);
+                const bool in = x >= bx0 && x < bx1 && y >= by0 && y < by1;
+                cut_wrong += cut[i] != (in ? screen[i] : before[i]);
+            }
+        EXPECT_EQ(cut_wrong, 0);
+
+        // Elsewhere a pixel differs by a rounding at most.
+        int apart = 0;
+        for (size_t i = 0; i < screen.size(); ++i) {
+            int worst = 0;
+            for (int sh = 0; sh < 24; sh += 8)
+                worst = std::max(worst, std::abs(int((screen[i] >> sh) & 255) - int((want[i] >> sh) & 255)));
+            apart += worst > 3;
+        }
+        // The quad's four edges and the two lines between its quarters (a
+        // texel off everywhere, or a turn the wrong way, is most of the quad).
+        EXPECT_LE(apart, int(6 * c.size)) << "of about " << int(c.size * c.size) << " pixels";
     }
 }
 

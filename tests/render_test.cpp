@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -516,8 +517,24 @@ protected:
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
 
+    // Without a GPU the game draws into a frame of its own, which is scaled
+    // into the window's surface when shown: the window has another renderer.
+    bool into_frame() const { return SDL_GetRenderer(window_) != renderer->sdl(); }
+
     // The window's pixel (x, y from its top left), bars included.
     Rgba window_pixel(int x, int y) {
+        if (into_frame()) {
+            SDL_Surface* ws = SDL_GetWindowSurface(window_);
+            EXPECT_NE(ws, nullptr) << SDL_GetError();
+            if (!ws) return {};
+            if (SDL_MUSTLOCK(ws)) SDL_LockSurface(ws);
+            uint32_t v = 0;
+            std::memcpy(&v, static_cast<const uint8_t*>(ws->pixels) + size_t(y) * size_t(ws->pitch) + size_t(x) * 4, 4);
+            if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+            Uint8 r = 0, g = 0, b = 0;
+            SDL_GetRGB(v, ws->format, &r, &g, &b);
+            return {r, g, b, 255};
+        }
         SDL_Renderer* r = renderer->sdl();
         SDL_RenderFlush(r);
         int w = 0, h = 0;
@@ -531,9 +548,15 @@ protected:
         return {p[0], p[1], p[2], 255};
     }
 
-    // One frame drawn, read before it is shown (a GPU's shown buffer is gone).
+    // One frame drawn and looked at: a GPU's before it is shown (its shown
+    // buffer is gone), a frame of our own once it is in the window.
     void frame_then(const std::function<void()>& look) {
         harness->frames(1);
+        if (into_frame()) {
+            renderer->present();
+            look();
+            return;
+        }
         look();
         renderer->present();
     }
@@ -578,7 +601,7 @@ TEST_P(LetterboxedWindow, BarsShowTheBarColourAndTheAreaOnlyTheGame) {
     for (int i = 0; i < 100 && (w != 150 || h != 500); ++i) {
         SDL_PumpEvents();
         SDL_Delay(10);
-        SDL_GetRendererOutputSize(renderer->sdl(), &w, &h);
+        SDL_GetRendererOutputSize(SDL_GetRenderer(window_), &w, &h);
     }
     if (w != 150 || h != 500) GTEST_SKIP() << "the window stayed " << w << "x" << h;
     check("made tall", {{75, 5, bar}, {75, 98, bar}, {75, 102, green}, {75, 397, green}, {75, 402, bar},

@@ -82,6 +82,9 @@ TEST(Options, BadOptionsStopWithStatusTwoAndSayWhy) {
         {{"--size", "0x100"}, "0x100"},
         {{"--size", "320x480x2"}, "320x480x2"},
         {{"--size", "wide"}, "wide"},
+        {{"--window-size", "8x8"}, "8x8"},
+        {{"--window-size", "700x900", "--headless"}, "--window-size"},
+        {{"--window-size", "700x900", "--replay", "a.replay"}, "--window-size"},
         {{"--data-dir"}, "--data-dir"},
         {{"--log="}, "--log"},
         {{"--headless=yes"}, "--headless"},
@@ -138,6 +141,7 @@ TEST(Options, EveryOptionIsTakenAndHelpExitsZero) {
     EXPECT_EQ(window.opt.window_replay, "w.replay");
     EXPECT_FALSE(window.opt.headless);
     EXPECT_TRUE(window.opt.replay.empty());
+    EXPECT_EQ(parse({"--window-size", "702x936", "--data-dir", "/tmp/d"}).opt.window_size, Size(702, 936));
 }
 
 TEST(Options, VersionPrintsTheProjectsVersionAndExitsZero) {
@@ -159,8 +163,8 @@ TEST(Options, HelpIsTheReadmesUsageBlock) {
     ASSERT_NE(stop, std::string::npos);
     EXPECT_EQ(help_text(), readme.substr(at + begin.size(), stop - at - begin.size()));
     // Every option the parser takes is in it.
-    for (const char* o : {"--size", "--data-dir", "--log", "--assets", "--headless", "--replay", "--record",
-                          "--print-store", "--demo", "--version", "--help"})
+    for (const char* o : {"--size", "--window-size", "--data-dir", "--log", "--assets", "--headless", "--replay",
+                          "--record", "--print-store", "--demo", "--version", "--help"})
         EXPECT_NE(help_text().find(std::string("  ") + o + " "), std::string::npos) << o;
 }
 

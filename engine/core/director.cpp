@@ -228,7 +228,7 @@ void Director::draw() {
     renderer_->set_target(nullptr);
     renderer_->clear({0, 0, 0, 255});
     if (Scene* s = running_scene()) s->visit(*renderer_, Affine{});
-    renderer_->flush();
+    renderer_->end_frame();
 }
 
 }  // namespace eng

@@ -83,6 +83,9 @@ public:
                                 BlendFunc blend) = 0;
     // Sends queued drawing to the target now.
     virtual void flush() = 0;
+    // The frame's drawing onto the screen is complete (the director's last
+    // call of a frame): a renderer may compare it with the last frame's.
+    virtual void end_frame() { flush(); }
     // Points per side of the screen target (the visible size).
     virtual Size screen_points() const = 0;
 };

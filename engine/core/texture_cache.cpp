@@ -191,7 +191,9 @@ const Picture& TextureCache::get(const std::string& name) {
                 queue_.erase(q);
                 queue_.push_front(job);
             }
+            const auto t0 = std::chrono::steady_clock::now();
             done_.wait(lock, [&] { return job->done; });
+            waited_ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         }
         jobs_.erase(name);
         if (job->done) {

@@ -92,6 +92,8 @@ public:
     void pump(double budget_ms);
     // Pictures decoded on the caller's thread so far.
     uint64_t loads() const { return loads_; }
+    // Milliseconds the caller's thread has waited so far for a worker's picture.
+    double waited_ms() const { return waited_ms_; }
     // Decoded pictures waiting for their texture (tests).
     size_t decoded_waiting() const;
 
@@ -130,6 +132,7 @@ private:
     std::map<std::string, uint64_t> made_ahead_;  // by pump(), with the generation asked in
     bool prefetching_ = true;
     uint64_t loads_ = 0;
+    double waited_ms_ = 0;
     uint64_t generation_ = 0;
 
     // Shared with the workers, under mutex_.

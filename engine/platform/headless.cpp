@@ -26,7 +26,7 @@ public:
     using clock = std::chrono::steady_clock;
     bool open(const std::string& path) {
         f_ = std::fopen(path.c_str(), "w");
-        if (f_) std::fprintf(f_, "frame,scene,update_ms,draw_ms,loads\n");
+        if (f_) std::fprintf(f_, "frame,scene,update_ms,draw_ms,loads,wait_ms\n");
         return f_ != nullptr;
     }
     ~FrameTimes() {
@@ -35,20 +35,23 @@ public:
     bool active() const { return f_ != nullptr; }
     void start(Director& d) {
         loads_ = d.textures().loads();
+        waited_ = d.textures().waited_ms();
         t0_ = clock::now();
     }
     void stepped() { t1_ = clock::now(); }
     void drawn(Director& d) {
         auto ms = [](clock::duration x) { return std::chrono::duration<double, std::milli>(x).count(); };
-        std::fprintf(f_, "%llu,%s,%.4f,%.4f,%llu\n", static_cast<unsigned long long>(d.frames()),
+        std::fprintf(f_, "%llu,%s,%.4f,%.4f,%llu,%.4f\n", static_cast<unsigned long long>(d.frames()),
                      d.running_scene_name().c_str(), ms(t1_ - t0_), ms(clock::now() - t1_),
-                     static_cast<unsigned long long>(d.textures().loads() - loads_));
+                     static_cast<unsigned long long>(d.textures().loads() - loads_),
+                     d.textures().waited_ms() - waited_);
     }
 
 private:
     std::FILE* f_ = nullptr;
     clock::time_point t0_, t1_;
     uint64_t loads_ = 0;
+    double waited_ = 0;
 };
 
 class ReplayHost : public LoopHost {

@@ -105,6 +105,11 @@ bool detail::parse_options(int argc, char** argv, Options& out, int& exit_code,
             std::string s;
             if (!take(s)) return fail("--size needs WxH");
             if (!parse_size(s.c_str(), o.size)) return fail("bad --size '" + s + "' (want WxH, 16 to 8192 each)");
+        } else if (a == "--window-size") {
+            std::string s;
+            if (!take(s)) return fail("--window-size needs WxH");
+            if (!parse_size(s.c_str(), o.window_size))
+                return fail("bad --window-size '" + s + "' (want WxH, 16 to 8192 each)");
         } else if (a == "--data-dir") {
             if (!take(o.data_dir)) return fail("--data-dir needs a folder");
         } else if (a == "--log") {
@@ -138,6 +143,7 @@ bool detail::parse_options(int argc, char** argv, Options& out, int& exit_code,
     if (!o.frame_times.empty() && o.replay.empty()) return fail("--frame-times needs --replay");
     // Replays are played off screen.
     if (!o.replay.empty()) o.headless = true;
+    if (o.window_size.w > 0 && o.headless) return fail("--window-size needs a window (no --headless or --replay)");
     if (o.assets.empty()) o.assets = default_assets(argc > 0 ? argv[0] : nullptr, compiled_assets);
     if (o.data_dir.empty()) {
         // The XDG rules ignore an empty or relative XDG_DATA_HOME; SDL would

@@ -8,6 +8,7 @@ namespace eng::platform {
 
 struct Options {
     Size size{768, 1024};       // --size WxH
+    Size window_size{};         // --window-size WxH (pixels; 0x0: fit the desktop)
     std::string data_dir;       // --data-dir DIR (default: SDL_GetPrefPath("Selkora", "selkora"))
     std::string log_file;       // --log FILE (default: stderr)
     std::string assets;         // --assets DIR (default: "assets" beside the binary, else ../share/selkora/assets)

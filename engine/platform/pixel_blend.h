@@ -26,3 +26,23 @@ inline uint32_t blend_argb_pixel(uint32_t s, uint32_t d) {
 }
 
 }  // namespace eng::platform
+
+namespace eng::platform {
+
+// A small turned, tinted picture: the parallelogram with corners p0, p1 and
+// p3 (p2 = p1 + p3 - p0) in pixels of the target, y down, showing the texture
+// coordinates (0..1) given at those corners. What SDL's triangle filler would
+// draw, nearest texel at each pixel centre, without its per-pixel set-up.
+struct TurnedQuad {
+    float x[3], y[3];  // p0, p1, p3
+    float u[3], v[3];
+    uint32_t tint = 0xffffffffu;  // ARGB: modulates every texel
+    bool add = false;             // added (SDL's additive mode) instead of blended
+};
+
+// Draws `q` from the ARGB texture `tex` onto the ARGB pixels `dst`, only
+// into its pixels [x0, x1) x [y0, y1) (the same pixels there whatever the box).
+void draw_turned_quad(const TurnedQuad& q, const uint32_t* tex, int tex_pitch, int tw, int th, uint32_t* dst,
+                      int dst_pitch, int x0, int y0, int x1, int y1);
+
+}  // namespace eng::platform

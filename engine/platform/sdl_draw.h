@@ -26,7 +26,8 @@ struct SdlRenderer::Batch {
     int tex_w = 0, tex_h = 0;
     const SdlTexture* tex = nullptr;
     bool may_crop = false;      // transparent texels leave the target as it is
-    SDL_Surface* direct = nullptr;  // the screen, when plain blends of this picture go by blend_argb
+    SDL_Surface* direct = nullptr;  // the screen, when this picture may be drawn into it by our own code
+    bool add = false;               // the draw is additive (else a plain blend)
     float pixel_scale = 1;      // target pixels per point
     void emit_triangle(const SdlVert& a, const SdlVert& b, const SdlVert& c) {
         int base = int(out.size());

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "engine/core/png_size.h"
+#include "engine/platform/frame_scale.h"
 
 namespace eng::platform {
 namespace {
@@ -59,6 +60,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* r, SDL_Surface* surface, Size points)
     // opaque and fully cleared canvas pixels the game makes.
     if (SDL_SetRenderDrawBlendMode(r, pm) == 0) premultiplied_mode_ = int(pm);
     SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    if (const char* full = SDL_getenv("SELKORA_FULL_REDRAW"); full && *full && *full != '0')
+        redraw_changes_only_ = false;
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -74,27 +77,37 @@ SdlRenderer::~SdlRenderer() {
     spare_.clear();
     SDL_DestroyRenderer(renderer_);
     if (surface_) SDL_FreeSurface(surface_);
+    if (frame_) SDL_DestroyTexture(frame_);
+    if (window_) SDL_DelEventWatch(window_event_watch, this);
+    if (window_renderer_) SDL_DestroyRenderer(window_renderer_);
+}
+
+bool SdlRenderer::make_frame(Size points, SDL_Surface*& s, SDL_Renderer*& r, std::string& error) {
+    const int w = int(points.w), h = int(points.h);
+    if (w <= 0 || h <= 0) {
+        error = "bad size";
+        return false;
+    }
+    // The same format as every texture, so opaque pictures are plain copies.
+    s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+        error = SDL_GetError();
+        return false;
+    }
+    r = SDL_CreateSoftwareRenderer(s);
+    if (!r) {
+        error = SDL_GetError();
+        SDL_FreeSurface(s);
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<SdlRenderer> SdlRenderer::create_headless(Size points, std::string& error) {
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
-    const int w = int(points.w), h = int(points.h);
-    if (w <= 0 || h <= 0) {
-        error = "bad size";
-        return nullptr;
-    }
-    // The same format as every texture, so opaque pictures are plain copies.
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    if (!s) {
-        error = SDL_GetError();
-        return nullptr;
-    }
-    SDL_Renderer* r = SDL_CreateSoftwareRenderer(s);
-    if (!r) {
-        error = SDL_GetError();
-        SDL_FreeSurface(s);
-        return nullptr;
-    }
+    SDL_Surface* s = nullptr;
+    SDL_Renderer* r = nullptr;
+    if (!make_frame(points, s, r, error)) return nullptr;
     return std::unique_ptr<SdlRenderer>(new SdlRenderer(r, s, points));
 }
 
@@ -111,13 +124,39 @@ std::unique_ptr<SdlRenderer> SdlRenderer::create_for_window(SDL_Window* window, 
     // SDL keeps the visible size letterboxed in the window and maps mouse and finger
     // events into it.
     SDL_RenderSetLogicalSize(r, int(points.w), int(points.h));
-    std::unique_ptr<SdlRenderer> out(new SdlRenderer(r, nullptr, points));
-    if (out->software_) out->window_ = window;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(r, &info) != 0 || !(info.flags & SDL_RENDERER_SOFTWARE))
+        return std::unique_ptr<SdlRenderer>(new SdlRenderer(r, nullptr, points));
+    // SDL's software renderer blits a scaled picture on a slow path and blends
+    // four-pixel blocks only into ARGB: in a window of any other size or
+    // format every draw would pay. Drawn at one pixel a point into a frame of
+    // our own, only showing the frame is scaled.
+    SDL_Surface* s = nullptr;
+    SDL_Renderer* frame_r = nullptr;
+    SDL_Texture* frame = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                           int(points.w), int(points.h));
+    if (!frame || !make_frame(points, s, frame_r, error)) {
+        if (frame) {
+            SDL_DestroyTexture(frame);
+            error = SDL_GetError();
+        }
+        SDL_DestroyRenderer(r);
+        return nullptr;
+    }
+    SDL_SetTextureScaleMode(frame, SDL_ScaleModeLinear);
+    SDL_SetTextureBlendMode(frame, SDL_BLENDMODE_NONE);
+    std::unique_ptr<SdlRenderer> out(new SdlRenderer(frame_r, s, points));
+    out->window_renderer_ = r;
+    out->window_ = window;
+    out->frame_ = frame;
+    out->scaler_ = std::make_unique<FrameScaler>();
+    SDL_AddEventWatch(window_event_watch, out.get());
     return out;
 }
 
 std::shared_ptr<Texture> SdlRenderer::wrap(SDL_Texture* t, bool target) {
     auto tex = std::make_shared<SdlTexture>(this, t, target);
+    tex->id_ = next_texture_id_++;
     live_.insert(tex.get());
     return tex;
 }
@@ -168,12 +207,25 @@ std::shared_ptr<Texture> SdlRenderer::create_target(int w, int h) {
 }
 
 Texture* SdlRenderer::set_target(Texture* target) {
-    clear_now();
-    Texture* old = target_;
     auto* t = static_cast<SdlTexture*>(target);
     if (t && (!t->is_target() || !t->tex_)) t = nullptr;
+    // A canvas drawn on the screen earlier this frame, drawn into now: those
+    // draws must land first, with what it held then.
+    if (t && !replaying_)
+        for (size_t i = 0; i < n_ops_; ++i)
+            if (ops_[i].tex == t) {
+                resolve(false);
+                break;
+            }
+    clear_now();
+    Texture* old = target_;
     SDL_SetRenderTarget(renderer_, t ? t->tex_ : nullptr);
+    if (t) ++t->version_;
     target_ = t;
+    if (!t && clipping_) {
+        const SDL_Rect r{clip_.x0, clip_.y0, clip_.x1 - clip_.x0, clip_.y1 - clip_.y0};
+        SDL_RenderSetClipRect(renderer_, &r);
+    }
     return old;
 }
 
@@ -181,6 +233,14 @@ float SdlRenderer::target_height() const { return target_ ? float(target_->heigh
 
 void SdlRenderer::clear(Color4 c) {
     if (!target_ && letterboxed()) paint_bars();
+    if (deferring()) {
+        ScreenOp op;
+        op.clear = true;
+        op.colour = c;
+        op.box = screen_box();
+        record(op);
+        return;
+    }
     // Without a GPU, clearing the screen is a pass over every pixel: wait and
     // see whether an opaque picture over the whole screen comes first.
     if (software_ && !target_) {
@@ -266,6 +326,24 @@ void SdlRenderer::draw_triangles(Texture* tex, const Vertex* v, int nv, const in
     if (nv <= 0 || ni < 3 || !idx) return;
     for (int i = 0; i < ni; ++i)
         if (idx[i] < 0 || idx[i] >= nv) return;
+    if (deferring()) {
+        ScreenOp op;
+        op.tex = static_cast<SdlTexture*>(tex);
+        if (op.tex) {
+            op.tex_id = op.tex->id_;
+            op.tex_version = op.tex->version_;
+        }
+        op.blend = blend;
+        op.v.assign(v, v + nv);
+        op.idx.assign(idx, idx + ni);
+        make_pieces(op);
+        record(op);
+        return;
+    }
+    draw_now(tex, v, nv, idx, ni, blend);
+}
+
+void SdlRenderer::draw_now(Texture* tex, const Vertex* v, int nv, const int* idx, int ni, BlendFunc blend) {
     auto* st = static_cast<SdlTexture*>(tex);
     DrawMode mode = mode_for(blend, st && st->is_target());
     if (mode == DrawMode::Premultiplied && !premultiplied_mode_) mode = DrawMode::Blend;
@@ -326,17 +404,97 @@ int SdlRenderer::sdl_blend(DrawMode mode) const {
     return SDL_BLENDMODE_BLEND;
 }
 
+// Mid-frame (a canvas drawn at once) what is gathered is drawn whole.
 void SdlRenderer::flush() {
+    if (n_ops_) resolve(false);
+    clear_now();
+    SDL_RenderFlush(renderer_);
+}
+
+void SdlRenderer::end_frame() {
+    if (n_ops_) resolve(true);
     clear_now();
     SDL_RenderFlush(renderer_);
 }
 
 void SdlRenderer::present() {
+    if (n_ops_) resolve(true);
     clear_now();
-    SDL_RenderPresent(renderer_);
+    if (!window_renderer_) {
+        SDL_RenderPresent(renderer_);
+        return;
+    }
+    SDL_RenderFlush(renderer_);
+    if (show_frame()) return;
+    SDL_UpdateTexture(frame_, nullptr, surface_->pixels, surface_->pitch);
+    SDL_SetRenderDrawColor(window_renderer_, bars_.r, bars_.g, bars_.b, 255);
+    SDL_RenderClear(window_renderer_);
+    SDL_RenderCopy(window_renderer_, frame_, nullptr, nullptr);
+    SDL_RenderPresent(window_renderer_);
+}
+
+// The frame scaled straight into the window's own pixels (SDL's scaled copy
+// converts through a picture of its own and costs several times more); false
+// for a window surface of a layout the scaler does not write.
+bool SdlRenderer::show_frame() {
+    SDL_Surface* ws = SDL_GetWindowSurface(window_);
+    if (!ws) return false;
+    const SDL_PixelFormat* f = ws->format;
+    auto byte = [](uint32_t mask, int shift) { return mask == (0xffu << shift) && shift % 8 == 0; };
+    if (f->BytesPerPixel != 4 || !byte(f->Rmask, f->Rshift) || !byte(f->Gmask, f->Gshift) ||
+        !byte(f->Bmask, f->Bshift))
+        return false;
+    // A frame that changed nothing is not sent again; one new window surface
+    // (resized, uncovered) gets all of it.
+    if (ws != shown_surface_ || ws->w != shown_w_ || ws->h != shown_h_) show_all_ = true;
+    if (!show_all_ && !unshown_all_ && unshown_.empty()) return true;
+    if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return false;
+    const PixelLayout layout{f->Rshift, f->Gshift, f->Bshift, f->Amask};
+    const uint32_t bar_rgb = uint32_t(bars_.r) << 16 | uint32_t(bars_.g) << 8 | bars_.b;
+    const bool all = show_all_ || unshown_all_;
+    std::vector<SDL_Rect> sent;
+    auto show = [&](const FrameRect* changed) {
+        return scaler_->show(static_cast<const uint32_t*>(surface_->pixels), surface_->w, surface_->h, surface_->pitch,
+                             static_cast<uint32_t*>(ws->pixels), ws->w, ws->h, ws->pitch, layout, bar_rgb, changed);
+    };
+    if (all) {
+        show(nullptr);
+    } else {
+        merge(unshown_);
+        for (const PixelBox& b : unshown_) {
+            const FrameRect box{b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0};
+            const FrameRect r = show(&box);
+            if (r.w > 0 && r.h > 0) sent.push_back({r.x, r.y, r.w, r.h});
+        }
+    }
+    if (SDL_MUSTLOCK(ws)) SDL_UnlockSurface(ws);
+    show_all_ = unshown_all_ = false;
+    unshown_.clear();
+    shown_surface_ = ws;
+    shown_w_ = ws->w;
+    shown_h_ = ws->h;
+    if (all) return SDL_UpdateWindowSurface(window_) == 0;
+    if (sent.empty()) return true;
+    return SDL_UpdateWindowSurfaceRects(window_, sent.data(), int(sent.size())) == 0;
+}
+
+int SdlRenderer::window_event_watch(void* self, SDL_Event* e) {
+    auto* r = static_cast<SdlRenderer*>(self);
+    if (e->type == SDL_WINDOWEVENT && r->window_ && e->window.windowID == SDL_GetWindowID(r->window_)) {
+        switch (e->window.event) {
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            r->show_all_ = true;
+            break;
+        }
+    }
+    return 0;
 }
 
 bool SdlRenderer::read_pixels(Texture* target, std::vector<uint8_t>& rgba, int& w, int& h) {
+    if (n_ops_) resolve(false);
     Texture* old = set_target(target);
     if (target && target_ != target) {
         set_target(old);
@@ -345,7 +503,7 @@ bool SdlRenderer::read_pixels(Texture* target, std::vector<uint8_t>& rgba, int& 
     if (target) {
         w = target->width;
         h = target->height;
-    } else if (surface_) {
+    } else if (surface_) {  // headless, or a window's own frame
         w = surface_->w;
         h = surface_->h;
     } else {

@@ -178,7 +178,8 @@ void SdlRenderer::software_triangles(Batch& b, const SdlTexture* st, DrawMode mo
     b.may_crop = st && !st->is_target() && (mode == DrawMode::Blend || mode == DrawMode::Add);
     // Only a picture whose pixels can be read (a streaming texture) and the screen itself.
     const bool readable = st && access == SDL_TEXTUREACCESS_STREAMING && format == SDL_PIXELFORMAT_ARGB8888;
-    b.direct = readable && mode == DrawMode::Blend ? direct_screen() : nullptr;
+    b.direct = readable && (mode == DrawMode::Blend || mode == DrawMode::Add) ? direct_screen() : nullptr;
+    b.add = mode == DrawMode::Add;
     b.pixel_scale = 1;
     if (!target_) {
         float sx = 1, sy = 1;
@@ -194,6 +195,7 @@ void SdlRenderer::software_triangles(Batch& b, const SdlTexture* st, DrawMode mo
         if (i + 6 <= ni && q[3] == q[0] && q[4] == q[2] && q[1] != q[0] && q[5] != q[0] &&
             q[1] != q[2] && q[5] != q[2] && q[1] != q[5]) {
             if (!software_quad(b, q[0], q[1], q[2], q[5], textured, erase) &&
+                !(b.direct && software_turned_quad(b, q[0], q[1], q[2], q[5])) &&
                 !(through_scratch && software_scratch_quad(b, q[0], q[1], q[2], q[5]))) {
                 software_triangle(b, v0, b.in[size_t(q[1])], b.in[size_t(q[2])], textured, 0);
                 software_triangle(b, v0, b.in[size_t(q[2])], b.in[size_t(q[5])], textured, 0);
@@ -259,7 +261,7 @@ bool SdlRenderer::software_quad(Batch& b, int ia, int ib, int ic, int id, bool t
         c.u = snap(c.u, b.tex_w);
         c.v = snap(c.v, b.tex_h);
     }
-    if (textured && b.direct && software_blend_direct(b, a, c)) return true;
+    if (textured && b.direct && !b.add && software_blend_direct(b, a, c)) return true;
     SdlVert top_right = a, bottom_left = a;
     top_right.x = c.x;
     top_right.u = c.u;
@@ -275,19 +277,11 @@ bool SdlRenderer::software_quad(Batch& b, int ia, int ib, int ic, int id, bool t
 }
 
 // The screen's pixels when this renderer may blend into them itself: the
-// software renderer drawing the screen one pixel per point, in ARGB (the
-// headless surface is made so).
+// software renderer drawing into its ARGB frame (headless, or a window
+// without a GPU).
 SDL_Surface* SdlRenderer::direct_screen() const {
     if (!software_ || target_) return nullptr;
-    if (surface_) return surface_;
-    if (!window_) return nullptr;
-    float sx = 0, sy = 0;
-    SDL_RenderGetScale(renderer_, &sx, &sy);
-    SDL_Rect vp{};
-    SDL_RenderGetViewport(renderer_, &vp);
-    SDL_Surface* s = SDL_GetWindowSurface(window_);
-    if (!s || sx != 1 || sy != 1 || vp.x != 0 || vp.y != 0 || vp.w != s->w || vp.h != s->h) return nullptr;
-    return s->format->format == SDL_PIXELFORMAT_ARGB8888 ? s : nullptr;
+    return surface_;
 }
 
 // An unscaled rectangle of a picture, drawn at full colour and opacity onto
@@ -310,11 +304,12 @@ bool SdlRenderer::software_blend_direct(Batch& b, const SdlVert& a, const SdlVer
     int u0 = texel(a.u, b.tex_w), v0 = texel(a.v, b.tex_h), u1 = texel(c.u, b.tex_w), v1 = texel(c.v, b.tex_h);
     if (x1 - x0 != u1 - u0 || y1 - y0 != v1 - v0 || x1 <= x0 || y1 <= y0) return false;
     SDL_Surface* screen = b.direct;
-    // Clip to the screen, moving the texels with the pixels.
-    if (x0 < 0) { u0 -= x0; x0 = 0; }
-    if (y0 < 0) { v0 -= y0; y0 = 0; }
-    x1 = std::min(x1, screen->w);
-    y1 = std::min(y1, screen->h);
+    // Clip to the screen (or the box this frame redraws), moving the texels with the pixels.
+    const PixelBox clip = clipping_ ? clip_ : PixelBox{0, 0, screen->w, screen->h};
+    if (x0 < clip.x0) { u0 += clip.x0 - x0; x0 = clip.x0; }
+    if (y0 < clip.y0) { v0 += clip.y0 - y0; y0 = clip.y0; }
+    x1 = std::min(x1, clip.x1);
+    y1 = std::min(y1, clip.y1);
     if (x1 <= x0 || y1 <= y0) return true;  // off the screen
 
     SDL_Texture* t = b.tex->tex_;
@@ -332,6 +327,53 @@ bool SdlRenderer::software_blend_direct(Batch& b, const SdlVert& a, const SdlVer
     auto* dst = static_cast<uint8_t*>(screen->pixels) + size_t(y0) * size_t(screen->pitch) + size_t(x0) * 4;
     blend_argb(reinterpret_cast<const uint32_t*>(src), pitch, reinterpret_cast<uint32_t*>(dst), screen->pitch,
                x1 - x0, y1 - y0);
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+    SDL_UnlockTexture(t);
+    return true;
+}
+
+// Particles: many small turned, tinted pictures. SDL's triangle filler sets
+// up every pixel on a slow generic path (about 5 us for a 14-pixel quad);
+// draw_turned_quad samples the same nearest texels straight into the screen.
+// Only for parallelograms of one colour, small enough that the scratch canvas
+// would not pay; false leaves the quad to the other paths.
+bool SdlRenderer::software_turned_quad(Batch& b, int ia, int ib, int ic, int id) {
+    constexpr float kMaxArea = 64 * 64;
+    const SdlVert* p[4] = {&b.in[size_t(ia)], &b.in[size_t(ib)], &b.in[size_t(ic)], &b.in[size_t(id)]};
+    for (int k = 1; k < 4; ++k)
+        if (!same_color(p[k]->c, p[0]->c)) return false;
+    // p2 must be p1 + p3 - p0, in place and in the picture, within a hair.
+    auto off = [](float a, float b) { return std::fabs(a - b) > 1e-3f; };
+    if (off(p[2]->x, p[1]->x + p[3]->x - p[0]->x) || off(p[2]->y, p[1]->y + p[3]->y - p[0]->y) ||
+        off(p[2]->u, p[1]->u + p[3]->u - p[0]->u) || off(p[2]->v, p[1]->v + p[3]->v - p[0]->v))
+        return false;
+    const float area = std::fabs((p[1]->x - p[0]->x) * (p[3]->y - p[0]->y) - (p[1]->y - p[0]->y) * (p[3]->x - p[0]->x));
+    if (area > kMaxArea || b.tex_w <= 0 || b.tex_h <= 0) return false;
+    TurnedQuad q;
+    for (int k = 0; k < 3; ++k) {
+        const SdlVert& v = *p[k == 2 ? 3 : k];
+        q.x[k] = v.x;
+        q.y[k] = v.y;
+        q.u[k] = v.u;
+        q.v[k] = v.v;
+    }
+    const SDL_Color& c = p[0]->c;
+    q.tint = uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+    q.add = b.add;
+    SDL_Texture* t = b.tex->tex_;
+    flush_batch(b, t);
+    SDL_RenderFlush(renderer_);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
+    SDL_Surface* screen = b.direct;
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) {
+        SDL_UnlockTexture(t);
+        return false;
+    }
+    const PixelBox clip = clipping_ ? clip_ : PixelBox{0, 0, screen->w, screen->h};
+    draw_turned_quad(q, static_cast<const uint32_t*>(pixels), pitch, b.tex_w, b.tex_h,
+                     static_cast<uint32_t*>(screen->pixels), screen->pitch, clip.x0, clip.y0, clip.x1, clip.y1);
     if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
     SDL_UnlockTexture(t);
     return true;

@@ -112,6 +112,10 @@ ViewFactory sdl_view_factory(Director& director, const Options& opt, SdlView*& m
         } else {
             int w = 0, h = 0;
             window_size_for(opt.size, w, h);
+            if (opt.window_size.w > 0) {
+                w = int(opt.window_size.w);
+                h = int(opt.window_size.h);
+            }
             request_context(director.context_attrs());
             // SDL's software renderer draws into the window's surface, which SDL
             // would otherwise back with a hidden OpenGL renderer: on a machine

@@ -74,6 +74,10 @@ bool AppDelegate::did_finish_launching() {
         if (playing)
             if (const LevelEntry* next = level(std::max(playing->number + 1, Current_Level_Int)))
                 pictures.prefetch_group(next->group);
+        // From the main menu too: the level select slides in with the level
+        // it offers a tap away, sooner than the workers decode a level.
+        if (scene == "HelloWorld")
+            if (const LevelEntry* offered = level(Current_Level_Int)) pictures.prefetch_group(offered->group);
     });
     director.set_stats_overlay(false);
     director.set_frame_interval(1.0 / 60);

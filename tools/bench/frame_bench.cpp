@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -39,6 +40,7 @@ struct Headless {
 
 void BM_DemoSceneFrame(benchmark::State& state) {
     Headless h;
+    h.renderer->set_redraw_changes_only(state.range(0) != 0);
     h.director->run_with_scene(eng::platform::make_demo_scene());
     h.director->apply_pending();
     for (int i = 0; i < 60; ++i) h.director->step_frame();  // past the first pictures
@@ -47,7 +49,7 @@ void BM_DemoSceneFrame(benchmark::State& state) {
         h.renderer->flush();
     }
 }
-BENCHMARK(BM_DemoSceneFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DemoSceneFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Full-screen pictures that are mostly transparent, like the game's layers:
 // each is a 768x1024 texture with one opaque patch.
@@ -66,6 +68,10 @@ void BM_FullScreenLayers(benchmark::State& state) {
     const int n = int(state.range(0));
     const bool opaque = state.range(1) != 0;
     Headless h;
+    // 0: every frame drawn whole (the drawing's own cost); 1: only what
+    // changed, which for this still scene is nothing.
+    const bool changes_only = state.range(2) != 0;
+    h.renderer->set_redraw_changes_only(changes_only);
     auto scene = eng::Scene::create();
     for (int k = 0; k < n; ++k) {
         auto px = layer_pixels(768, 1024, k);
@@ -82,9 +88,10 @@ void BM_FullScreenLayers(benchmark::State& state) {
         h.director->step_frame();
         h.renderer->flush();
     }
-    state.SetLabel(std::to_string(n) + (opaque ? " opaque" : " mostly transparent") + " layers");
+    state.SetLabel(std::to_string(n) + (opaque ? " opaque" : " mostly transparent") + " layers" +
+                   (changes_only ? ", only what changed" : ""));
 }
-BENCHMARK(BM_FullScreenLayers)->Args({40, 0})->Args({40, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScreenLayers)->Args({40, 0, 0})->Args({40, 1, 0})->Args({40, 0, 1})->Unit(benchmark::kMillisecond);
 
 // A decoded full-screen picture made into a texture: what a scene switch
 // pays per picture once decoding happens on workers.
@@ -94,6 +101,46 @@ void BM_TextureFromPixels(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(h.renderer->create_texture(768, 1024, px.data()));
 }
 BENCHMARK(BM_TextureFromPixels)->Unit(benchmark::kMillisecond);
+
+// Particles: `n` small turned, tinted quads of a 32x32 picture in one draw,
+// as a confetti burst draws them (14 to 16 points, every angle, colours).
+void BM_TurnedQuads(benchmark::State& state) {
+    const int n = int(state.range(0));
+    const float side = float(state.range(1));
+    Headless h;
+    std::vector<uint8_t> px(32 * 32 * 4);
+    for (int y = 0; y < 32; ++y)
+        for (int x = 0; x < 32; ++x) {
+            uint8_t* p = &px[size_t(y * 32 + x) * 4];
+            const bool inside = x >= 4 && x < 28 && y >= 10 && y < 22;
+            p[0] = p[1] = p[2] = 255;
+            p[3] = inside ? 255 : (x >= 2 && x < 30 && y >= 8 && y < 24 ? 128 : 0);
+        }
+    auto tex = h.renderer->create_texture(32, 32, px.data());
+    std::vector<eng::Vertex> v;
+    std::vector<int> idx;
+    for (int k = 0; k < n; ++k) {
+        const float cx = 100 + float((k * 37) % 560), cy = 100 + float((k * 91) % 820);
+        const float a = float(k) * 0.7f, cs = std::cos(a) * side / 2, sn = std::sin(a) * side / 2;
+        const eng::Color4 col{uint8_t(80 + k * 13 % 170), uint8_t(60 + k * 29 % 190), uint8_t(90 + k * 7 % 160), 230};
+        const int base = int(v.size());
+        v.push_back({{cx - cs + sn, cy - sn - cs}, col, {0, 1}});
+        v.push_back({{cx + cs + sn, cy + sn - cs}, col, {1, 1}});
+        v.push_back({{cx + cs - sn, cy + sn + cs}, col, {1, 0}});
+        v.push_back({{cx - cs - sn, cy - sn + cs}, col, {0, 0}});
+        for (int i : {0, 1, 2, 0, 2, 3}) idx.push_back(base + i);
+    }
+    h.renderer->clear({255, 230, 220, 255});
+    for (auto _ : state) {
+        h.renderer->draw_triangles(tex.get(), v.data(), int(v.size()), idx.data(), int(idx.size()),
+                                   eng::BlendFunc::alpha_straight());
+        h.renderer->flush();
+    }
+    state.counters["us_per_quad"] =
+        benchmark::Counter(double(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetLabel(std::to_string(n) + " quads of " + std::to_string(int(side)) + " px");
+}
+BENCHMARK(BM_TurnedQuads)->Args({433, 14})->Args({100, 26})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,10 +1,15 @@
 #!/usr/bin/env python3
-"""Plays every replay in tests/data/ headless with every frame drawn
+"""Plays every replay in tests/data/ (and tools/bench/scripts/quick_tap.replay) headless with every frame drawn
 (`selkora --frame-times`) and prints, per scene, what the frames cost, next
 to a naive run in the same go: full-size pictures (the asset build's
 untrimmed drawings), no prefetching, no eviction.
 
     tools/bench/frame_times.py [--build build] [--runs 3] [--against OTHER_BUILD]
+                               [--size WxH] [--replay FILE ...]
+
+--size plays at another visible size (a replay's touches are points of
+768x1024: at another size pick replays without touches, such as
+tools/bench/scripts/idle_menu.replay); --replay plays only the files named.
 
 With --against, the other side is another build of the game played the same
 way (to weigh one change: the build before it against the build after).
@@ -56,12 +61,15 @@ def run(binary, args, cwd):
     return p.returncode, usage.ru_maxrss / 1024.0, wall
 
 
+SIZE = []  # --size WxH for every run, when asked
+
+
 def play(binary, assets, extra, replay, tmp, tag):
     name = os.path.splitext(os.path.basename(replay))[0]
     work = tempfile.mkdtemp(prefix=f"{tag}_{name}_", dir=tmp)
     csv_path = os.path.join(work, "frames.csv")
     args = ["--headless", "--assets", assets, "--data-dir", os.path.join(work, "data"),
-            "--log", os.path.join(work, "log.txt"), "--replay", replay, "--frame-times", csv_path] + extra
+            "--log", os.path.join(work, "log.txt"), "--replay", replay, "--frame-times", csv_path] + extra + SIZE
     if name == "demo":
         args.append("--demo")
     rc, rss, _ = run(binary, args, work)
@@ -81,6 +89,7 @@ class Stats:
         self.frames = 0
         self.over = {4: 0, 8: 0, 16.7: 0}
         self.mid_loads = 0
+        self.waits = []  # wait_ms of frames that waited for a worker (an older build has none)
 
     def add(self, rows, rss):
         self.peak_rss = max(self.peak_rss, rss)
@@ -92,6 +101,9 @@ class Stats:
                 self.order.append(sc)
             s = self.scenes[sc]
             u, d, loads = float(r["update_ms"]), float(r["draw_ms"]), int(r["loads"])
+            w = float(r.get("wait_ms") or 0)
+            if w > 0:
+                self.waits.append(w)
             s["draw"].append(d)
             s["update"].append(u)
             self.frames += 1
@@ -112,10 +124,18 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--runs", type=int, default=1, help="plays of every replay per variant")
     ap.add_argument("--against", help="another build to compare with instead of the naive run")
+    ap.add_argument("--size", help="visible size WxH for every run (default 768x1024)")
+    ap.add_argument("--replay", action="append", help="play only this replay (repeatable)")
     args = ap.parse_args()
+    if args.size:
+        SIZE.extend(["--size", args.size])
     args.build = os.path.abspath(args.build)  # each replay runs in a folder of its own
     replays = sorted(os.path.join(ROOT, "tests", "data", f)
                      for f in os.listdir(os.path.join(ROOT, "tests", "data")) if f.endswith(".replay"))
+    # And the bench's own: a quick tap into a level.
+    replays.append(os.path.join(ROOT, "tools", "bench", "scripts", "quick_tap.replay"))
+    if args.replay:
+        replays = [os.path.abspath(r) for r in args.replay]
     with tempfile.TemporaryDirectory(prefix="selkora_bench_") as tmp:
         now = os.path.join(args.build, "selkora")
         variants = {"now": (now, os.path.join(args.build, "assets"), [])}
@@ -133,7 +153,7 @@ def main():
             for tag, (binary, assets, extra) in variants.items():
                 for _ in range(3):
                     d = tempfile.mkdtemp(dir=tmp)
-                    rc, _, wall = run(binary, ["--headless", "--assets", assets, "--data-dir", d] + extra, d)
+                    rc, _, wall = run(binary, ["--headless", "--assets", assets, "--data-dir", d] + extra + SIZE, d)
                     if rc != 0:
                         sys.exit(f"bench: cold start ({tag}) failed with status {rc}")
                     stats[tag].cold.append(wall * 1000)
@@ -165,6 +185,9 @@ def report(now, naive, other):
     for k in (4, 8, 16.7):
         print(f"| frames over {k} ms | {now.over[k]} of {now.frames} | {naive.over[k]} of {naive.frames} |")
     print(f"| frames loading a picture mid-scene | {now.mid_loads} | {naive.mid_loads} |")
+    def waits(s):
+        return f"{len(s.waits)}, at most {max(s.waits):.1f} ms" if s.waits else "0"
+    print(f"| frames waiting for a worker's picture (wait_ms) | {waits(now)} | {waits(naive)} |")
     print(f"| peak RSS (MB) | {now.peak_rss:.0f} | {naive.peak_rss:.0f} (x{naive.peak_rss / now.peak_rss:.1f}) |")
     ca, cb = statistics.median(now.cold), statistics.median(naive.cold)
     print(f"| cold start to first frame, headless (ms) | {ca:.0f} | {cb:.0f} (x{cb / ca:.1f}) |")

@@ -4,6 +4,7 @@ figures a headless run cannot give:
 
     tools/bench/window.py start  [--build build] [--runs 10] [--renderer software|default]
     tools/bench/window.py memory [--build build] [--jobs 6] [--renderer software|default] [REPLAY ...]
+    tools/bench/window.py cpu    [--build build] [--against OTHER_BUILD] [--runs 1] [--renderer ...]
 
 start: starts the game N times, each with a fresh --data-dir and --log, and
 prints the median, min and max of where its start-up went, from the game's
@@ -15,6 +16,13 @@ shared libraries).
 memory: plays every replay in tests/data/ (or the ones named) in the window
 with --window-replay, in real time, and prints each one's peak RSS and CPU
 time (wait4) and the largest RSS. They play side by side, --jobs at a time.
+
+cpu: the share of a core the game takes in the window, beside another
+build in the same run: level 1 played whole (tests/data/level1.replay) in
+windows at 1:1, 0.9 and 1.2 of the 768x1024 design size and at 900x1200, and
+idle screens (tools/bench/scripts/idle_*.replay: the menu after its
+slide-in, the level select, a level waiting), CPU taken from /proc between
+two moments of the idle stretch.
 
 --renderer software (the default) sets SDL_RENDER_DRIVER=software;
 --renderer default leaves the choice to SDL (on a machine without a GPU that
@@ -34,7 +42,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # Tall enough that a 768x1024 window is shown one to one: a scaled window
 # cannot take the replays' screenshots.
-SCREEN = "1400x1200x24"
+SCREEN = "1400x1400x24"
 INNER = "SELKORA_WINDOW_BENCH_DISPLAY"
 
 
@@ -144,12 +152,89 @@ def memory(args, binary):
         sys.exit(1)
 
 
+# (label, --window-size or None for the default, replay, CPU from, CPU to (s); None: the whole run)
+CPU_CASES = [
+    ("level 1, window 1:1 (768x1024)", "768x1024", "tests/data/level1.replay", None, None),
+    ("level 1, window 0.9 (691x922)", "691x922", "tests/data/level1.replay", None, None),
+    ("level 1, window 1.2 (922x1229)", "922x1229", "tests/data/level1.replay", None, None),
+    ("level 1, window 900x1200", "900x1200", "tests/data/level1.replay", None, None),
+    ("idle: menu after its slide-in, 1:1", "768x1024", "tools/bench/scripts/idle_menu.replay", 8, 18),
+    ("idle: menu after its slide-in, 0.9", "691x922", "tools/bench/scripts/idle_menu.replay", 8, 18),
+    ("idle: level select, 1:1", "768x1024", "tools/bench/scripts/idle_level_select.replay", 16, 28),
+    ("idle: level select, 0.9", "691x922", "tools/bench/scripts/idle_level_select.replay", 16, 28),
+    ("idle: level 1 waiting, 1:1", "768x1024", "tools/bench/scripts/idle_level.replay", 20, 30),
+]
+
+
+def proc_cpu(pid):
+    """User and system seconds of a running process."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def cpu_once(binary, env, size, replay, t_from, t_to):
+    """Share of one core (%) over the run, or between t_from and t_to seconds after start."""
+    with tempfile.TemporaryDirectory(prefix="selkora-wcpu-") as tmp:
+        # Without its screenshots: an older build cannot take them in a scaled window.
+        script = os.path.join(tmp, "play.replay")
+        with open(os.path.join(ROOT, replay)) as f, open(script, "w") as out:
+            out.writelines(line for line in f if not line.lstrip().startswith("screenshot"))
+        args = [binary, "--window-replay", script, "--data-dir", os.path.join(tmp, "data"),
+                "--log", os.path.join(tmp, "log")]
+        if size:
+            args += ["--window-size", size]
+        t0 = time.perf_counter()
+        p = subprocess.Popen(args, cwd=tmp, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if t_from is None:
+            _, status, usage = os.wait4(p.pid, 0)
+            if os.waitstatus_to_exitcode(status) != 0:
+                sys.exit(f"window.py: {replay} at {size} failed")
+            return 100.0 * (usage.ru_utime + usage.ru_stime) / (time.perf_counter() - t0)
+        time.sleep(max(0.0, t0 + t_from - time.perf_counter()))
+        c0, w0 = proc_cpu(p.pid), time.perf_counter()
+        time.sleep(max(0.0, t0 + t_to - time.perf_counter()))
+        c1, w1 = proc_cpu(p.pid), time.perf_counter()
+        p.terminate()
+        p.wait()
+        return 100.0 * (c1 - c0) / (w1 - w0)
+
+
+def cpu(args, binary):
+    env = game_env(args.renderer)
+    builds = [("now", binary)]
+    if args.against:
+        builds.append(("other", os.path.join(os.path.abspath(args.against), "selkora")))
+    got = {}
+    for _ in range(args.runs):
+        for label, size, replay, t_from, t_to in CPU_CASES:
+            for tag, b in builds:
+                got.setdefault((label, tag), []).append(cpu_once(b, env, size, replay, t_from, t_to))
+    print(f"share of one core in the window, renderer: {args.renderer}, median of {args.runs}\n")
+    head = "| case | now (%) | x 1:1 |" + (" other build (%) | now / other |" if args.against else "")
+    print(head)
+    print("|---" * (head.count("|") - 1) + "|")
+    base = {}
+    for label, size, replay, t_from, t_to in CPU_CASES:
+        now = statistics.median(got[(label, "now")])
+        key = label.split(",")[0]
+        if "1:1" in label:
+            base[key] = now
+        ratio = f"{now / base[key]:.2f}" if base.get(key) else ""
+        row = f"| {label} | {now:.1f} | {ratio} |"
+        if args.against:
+            other = statistics.median(got[(label, "other")])
+            row += f" {other:.1f} | {now / other:.2f} |" if other > 0 else f" {other:.1f} | |"
+        print(row)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    ap.add_argument("what", choices=["start", "memory"])
+    ap.add_argument("what", choices=["start", "memory", "cpu"])
+    ap.add_argument("--against", help="cpu: another build, measured beside this one")
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--renderer", choices=["software", "default"], default="software")
-    ap.add_argument("--runs", type=int, default=10, help="start: how many starts")
+    ap.add_argument("--runs", type=int, default=None, help="start: how many starts (10); cpu: plays of each case (1)")
     ap.add_argument("--jobs", type=int, default=6, help="memory: replays played at once")
     ap.add_argument("replays", nargs="*", help="memory: the replays to play (default: tests/data/*.replay)")
     args = ap.parse_intermixed_args()
@@ -158,7 +243,9 @@ def main():
         sys.exit(f"window.py: no {binary}; build first")
     args.replays = [os.path.abspath(r) for r in args.replays]
     under_display()
-    (start if args.what == "start" else memory)(args, binary)
+    if args.runs is None:
+        args.runs = 10 if args.what == "start" else 1
+    {"start": start, "memory": memory, "cpu": cpu}[args.what](args, binary)
 
 
 if __name__ == "__main__":

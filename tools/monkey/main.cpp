@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "game/shell/levels.h"
 #include "monkey_play.h"
 
 int main(int argc, char** argv) {
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
     }
     long runs = 0, failed = 0, gestures = 0, events = 0, frames = 0;
     for (long s = first; s < first + seeds; ++s) {
-        for (int level = 1; level <= 6; ++level) {
+        for (int level = 1; level <= selkora::kLevelCount; ++level) {
             const std::string replay = std::string(SELKORA_TEST_DATA_DIR) + "/level" + std::to_string(level) + ".replay";
             test::MonkeyRun r = test::monkey_play(replay, level, uint32_t(s));
             ++runs;

@@ -1,0 +1,163 @@
+// Redrawing only what changed must give, every frame, the picture a full
+// redraw gives: the same scene is played twice on the software renderer,
+// once each way, and every frame's pixels are compared.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/director.h"
+#include "engine/core/render_texture.h"
+#include "engine/core/scene.h"
+#include "engine/platform/sdl_renderer.h"
+#include "harness.h"
+
+using namespace eng;
+using eng::platform::SdlRenderer;
+
+namespace {
+
+const Size kScreen{320, 400};
+constexpr int kFrames = 16;
+
+struct Played {
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<double> redrawn;  // share of the screen each frame redrew
+};
+
+std::shared_ptr<Texture> texture(SdlRenderer& r, int w, int h, const std::function<Color4(int, int)>& fill) {
+    std::vector<uint8_t> px(size_t(w) * size_t(h) * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const Color4 c = fill(x, y);
+            uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+        }
+    return r.create_texture(w, h, px.data());
+}
+
+Sprite* sprite(Node* parent, std::shared_ptr<Texture> t, int z) {
+    auto s = std::make_unique<Sprite>();
+    const Size size{float(t->width), float(t->height)};
+    s->set_texture(std::move(t), size);
+    return parent->add_child(std::move(s), z);
+}
+
+// Every kind of draw the game makes, changing frame by frame: a picture
+// sliding by whole pixels over an opaque background, scaled ones at fractions
+// of a pixel (SDL's scaled blit), one moving and one still over the slider, a big turned one (the scratch canvas),
+// small turned tinted ones (particles), one fading, one that comes and goes,
+// and a canvas drawn into now and then.
+Played play(bool changes_only) {
+    std::string err;
+    auto renderer = SdlRenderer::create_headless(kScreen, err);
+    EXPECT_TRUE(renderer) << err;
+    Played out;
+    if (!renderer) return out;
+    renderer->set_redraw_changes_only(changes_only);
+    {
+        test::Harness h(kScreen);
+        h.director().set_renderer(renderer.get());
+        Scene* scene = h.run_scene(Scene::create());
+        SdlRenderer& r = *renderer;
+        Sprite* bg = sprite(scene, texture(r, 320, 400, [](int x, int y) {
+                                return Color4{uint8_t(x), uint8_t(y), uint8_t(255 - x), 255};
+                            }), 0);
+        bg->set_position(160, 200);
+        auto stripes = [](int x, int y) {
+            return Color4{uint8_t(x * 9), 200, uint8_t(y * 13), uint8_t((x + y) % 3 ? 160 : 255)};
+        };
+        Sprite* slider = sprite(scene, texture(r, 24, 18, stripes), 1);
+        Sprite* scaled = sprite(scene, texture(r, 20, 20, stripes), 2);
+        scaled->set_scale(1.7f);
+        // Still, but cut by the boxes that the slider redraws under it.
+        Sprite* scaled_still = sprite(scene, texture(r, 20, 20, stripes), 2);
+        scaled_still->set_scale(1.6f);
+        scaled_still->set_position(55.3f, 62.7f);
+        Sprite* big = sprite(scene, texture(r, 90, 70, stripes), 3);
+        std::vector<Sprite*> bits;
+        for (int k = 0; k < 12; ++k) {
+            Sprite* b = sprite(scene, texture(r, 12, 6, [](int x, int) {
+                                   return Color4{255, 255, 255, uint8_t(x < 2 ? 120 : 255)};
+                               }), 4);
+            b->set_color({uint8_t(60 + k * 15), uint8_t(200 - k * 10), 90});
+            bits.push_back(b);
+        }
+        Sprite* fader = sprite(scene, texture(r, 30, 30, stripes), 5);
+        fader->set_position(130, 40);
+        auto canvas_node = RenderTexture::create(40, 40);
+        canvas_node->set_position(40, 160);
+        RenderTexture* canvas = scene->add_child(std::move(canvas_node), 6);
+        canvas->clear({0, 0, 255, 200});
+        Sprite* guest = nullptr;
+
+        for (int f = 0; f < kFrames; ++f) {
+            slider->set_position(30 + 3 * f, 60);
+            scaled->set_position(100.3f - 1.37f * f, 120.6f + 0.5f * f);
+            big->set_position(80, 100);
+            big->set_rotation(7.0f * f);
+            for (size_t k = 0; k < bits.size(); ++k) {
+                bits[k]->set_position(20 + 11 * float(k), 180 - 2.5f * f - float(k));
+                bits[k]->set_rotation(23.0f * f + 31.0f * float(k));
+            }
+            fader->set_opacity(uint8_t(f < 8 ? 255 : 255 - 20 * (f - 7)));
+            if (f == 5) {
+                guest = sprite(scene, texture(r, 16, 16, stripes), 7);
+                guest->set_position(70, 30);
+            }
+            if (f == 10 && guest) guest->remove_from_parent();
+            if (f % 4 == 3 && f < 12) {
+                canvas->begin();
+                canvas->clear({uint8_t(40 * f % 255), 120, 60, 255});
+                canvas->end();
+            }
+            // Frames 12 on change nothing at all.
+            if (f >= 12) {
+                slider->set_position(30 + 3 * 11, 60);
+                scaled->set_position(100.3f - 1.37f * 11, 120.6f + 0.5f * 11);
+                big->set_rotation(77);
+                for (size_t k = 0; k < bits.size(); ++k) {
+                    bits[k]->set_position(20 + 11 * float(k), 180 - 2.5f * 11 - float(k));
+                    bits[k]->set_rotation(23.0f * 11 + 31.0f * float(k));
+                }
+                fader->set_opacity(255 - 20 * 4);
+            }
+            h.frames(1);  // stepped and drawn
+            out.redrawn.push_back(renderer->last_redrawn_share());
+            std::vector<uint8_t> px;
+            int w = 0, hh = 0;
+            EXPECT_TRUE(renderer->read_pixels(nullptr, px, w, hh));
+            out.frames.push_back(std::move(px));
+        }
+    }
+    renderer.reset();
+    return out;
+}
+
+TEST(Redraw, OnlyWhatChangedGivesEveryFrameTheFullRedrawsPicture) {
+    const Played full = play(false), changes = play(true);
+    ASSERT_EQ(full.frames.size(), size_t(kFrames));
+    ASSERT_EQ(changes.frames.size(), size_t(kFrames));
+    bool redrew_less = false;
+    for (int f = 0; f < kFrames; ++f) {
+        SCOPED_TRACE(::testing::Message() << "frame " << f);
+        const auto &a = full.frames[size_t(f)], &b = changes.frames[size_t(f)];
+        ASSERT_EQ(a.size(), b.size());
+        long differ = 0;
+        for (size_t i = 0; i < a.size(); i += 4)
+            differ += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] || a[i + 3] != b[i + 3];
+        EXPECT_EQ(differ, 0) << "of " << a.size() / 4 << " pixels; this frame redrew "
+                             << changes.redrawn[size_t(f)] * 100 << " % of the screen";
+        EXPECT_EQ(full.redrawn[size_t(f)], 1.0);
+        redrew_less = redrew_less || changes.redrawn[size_t(f)] < 1;
+    }
+    // Not a full redraw in disguise: frames that changed in part redrew a
+    // part, and frames that changed nothing redrew nothing.
+    EXPECT_TRUE(redrew_less);
+    EXPECT_EQ(changes.redrawn[kFrames - 1], 0.0);
+}
+
+}  // namespace
