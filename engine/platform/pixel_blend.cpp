@@ -109,6 +109,28 @@ void draw_turned_quad(const TurnedQuad& q, const uint32_t* tex, int tex_pitch, i
     const Bound bounds[2] = {bound(sdx, sdy), bound(tdx, tdy)};
     // Inside when both s and t, at the pixel's centre, lie in [0, 1).
     auto inside = [](float s, float t) { return s >= 0 && s < 1 && t >= 0 && t < 1; };
+    // Texel steps along a row, the same for every row.
+    const int32_t duf = int32_t((sdx * us + tdx * ut) * 65536.0f), dvf = int32_t((sdx * vs + tdx * vt) * 65536.0f);
+    const auto* tex_bytes = reinterpret_cast<const uint8_t*>(tex);
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), amask = _mm_set1_epi32(int(0xff000000u));
+    const __m128i tint16 =
+        _mm_set_epi16(short(ta), short(tr), short(tg), short(tb), short(ta), short(tr), short(tg), short(tb));
+    // Four texel indices at once: u and v of four pixels, clamped as
+    // 16-bit lanes, then tx + ty * stride by one multiply-add.
+    const __m128i du4 = _mm_set1_epi32(4 * duf), dv4 = _mm_set1_epi32(4 * dvf);
+    const __m128i du_lanes = _mm_set_epi32(3 * duf, 2 * duf, duf, 0), dv_lanes = _mm_set_epi32(3 * dvf, 2 * dvf, dvf, 0);
+    const __m128i top = _mm_set_epi16(short(th - 1), short(tw - 1), short(th - 1), short(tw - 1), short(th - 1),
+                                      short(tw - 1), short(th - 1), short(tw - 1));
+    const int stride = tex_pitch / 4;
+    const __m128i madd = _mm_set_epi16(short(stride), 1, short(stride), 1, short(stride), 1, short(stride), 1);
+    const auto* tex32 = reinterpret_cast<const uint32_t*>(tex_bytes);
+    const bool small = stride < 32768 && tw < 32768 && th < 32768;
+    auto texel_at = [&](int32_t u, int32_t v) {
+        const int tx = std::clamp(u >> 16, 0, tw - 1), ty = std::clamp(v >> 16, 0, th - 1);
+        return int(*reinterpret_cast<const uint32_t*>(tex_bytes + size_t(ty) * size_t(tex_pitch) + size_t(tx) * 4));
+    };
+#endif
     for (int y = ys; y < ye; ++y) {
         const float py = float(y) + 0.5f - q.y[0];
         const float px0 = float(xs_box) + 0.5f - q.x[0];
@@ -125,7 +147,9 @@ void draw_turned_quad(const TurnedQuad& q, const uint32_t* tex, int tex_pitch, i
             lo = std::max(lo, base + b.lo), hi = std::min(hi, base + b.hi);
         }
         if (!(hi > lo)) continue;
-        int xs = xs_box + std::max(0, int(lo) - 1), xe = std::min(xe_box, xs_box + int(hi) + 1);
+        // lo and hi carry a pixel of slack already: the first and last pixels
+        // looked at lie outside, unless the box's edge comes first.
+        int xs = xs_box + std::max(0, int(lo)), xe = std::min(xe_box, xs_box + int(hi));
         auto st = [&](int x, float& s, float& t) {
             s = s0 + sdx * float(x - xs_box);
             t = t0 + tdx * float(x - xs_box);
@@ -143,7 +167,6 @@ void draw_turned_quad(const TurnedQuad& q, const uint32_t* tex, int tex_pitch, i
         if (xs >= xe) continue;
         // Texel coordinates in 16.16 fixed point, stepped along the row.
         int32_t uf = int32_t((u0 + s * us + t * ut) * 65536.0f), vf = int32_t((v0 + s * vs + t * vt) * 65536.0f);
-        const int32_t duf = int32_t((sdx * us + tdx * ut) * 65536.0f), dvf = int32_t((sdx * vs + tdx * vt) * 65536.0f);
         if (xs < clip_x0) {
             uf += duf * (clip_x0 - xs);
             vf += dvf * (clip_x0 - xs);
@@ -152,33 +175,16 @@ void draw_turned_quad(const TurnedQuad& q, const uint32_t* tex, int tex_pitch, i
         xe = std::min(xe, clip_x1);
         if (xs >= xe) continue;
         uint32_t* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(y) * size_t(dst_pitch));
-        const auto* tex_bytes = reinterpret_cast<const uint8_t*>(tex);
         int x = xs;
 #if defined(__SSE2__)
         if (!q.add) {
             // Four pixels at a time: their texels gathered, tinted as 16-bit
             // channels, blended as blend_argb blends.
-            const __m128i zero = _mm_setzero_si128();
-            const __m128i tint16 = _mm_set_epi16(short(ta), short(tr), short(tg), short(tb), short(ta), short(tr),
-                                                 short(tg), short(tb));
-            // Four texel indices at once: u and v of four pixels, clamped as
-            // 16-bit lanes, then tx + ty * stride by one multiply-add.
-            const __m128i du4 = _mm_set1_epi32(4 * duf), dv4 = _mm_set1_epi32(4 * dvf);
-            __m128i uv_u = _mm_add_epi32(_mm_set1_epi32(uf), _mm_set_epi32(3 * duf, 2 * duf, duf, 0));
-            __m128i uv_v = _mm_add_epi32(_mm_set1_epi32(vf), _mm_set_epi32(3 * dvf, 2 * dvf, dvf, 0));
-            const __m128i top = _mm_set_epi16(short(th - 1), short(tw - 1), short(th - 1), short(tw - 1),
-                                              short(th - 1), short(tw - 1), short(th - 1), short(tw - 1));
-            const int stride = tex_pitch / 4;
-            const __m128i madd = _mm_set_epi16(short(stride), 1, short(stride), 1, short(stride), 1, short(stride), 1);
-            const auto* tex32 = reinterpret_cast<const uint32_t*>(tex_bytes);
-            const bool small = stride < 32768 && tw < 32768 && th < 32768;
-            auto texel_at = [&](int32_t u, int32_t v) {
-                const int tx = std::clamp(u >> 16, 0, tw - 1), ty = std::clamp(v >> 16, 0, th - 1);
-                return int(*reinterpret_cast<const uint32_t*>(tex_bytes + size_t(ty) * size_t(tex_pitch) +
-                                                              size_t(tx) * 4));
-            };
-            for (; x + 4 <= xe; x += 4, uf += 4 * duf, vf += 4 * dvf) {
-                __m128i sv;
+            __m128i uv_u = _mm_add_epi32(_mm_set1_epi32(uf), du_lanes);
+            __m128i uv_v = _mm_add_epi32(_mm_set1_epi32(vf), dv_lanes);
+            // The next four pixels' texels, tinted; false when all four are
+            // wholly transparent (nothing to blend: most of a particle's box).
+            auto next4 = [&](__m128i& sv) __attribute__((always_inline)) {
                 if (small) {
                     // (tx, ty) pairs as 16-bit lanes: u >> 16 in the low half, v in the high.
                     const __m128i pair =
@@ -194,11 +200,33 @@ void draw_turned_quad(const TurnedQuad& q, const uint32_t* tex, int tex_pitch, i
                     sv = _mm_set_epi32(texel_at(uf + 3 * duf, vf + 3 * dvf), texel_at(uf + 2 * duf, vf + 2 * dvf),
                                        texel_at(uf + duf, vf + dvf), texel_at(uf, vf));
                 }
+                uf += 4 * duf;
+                vf += 4 * dvf;
+                if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, amask), zero)) == 0xffff) return false;
                 const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), tint16), 8);
                 const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), tint16), 8);
                 sv = _mm_packus_epi16(lo, hi);
+                return true;
+            };
+            for (; x + 4 <= xe; x += 4) {
+                __m128i sv;
+                if (!next4(sv)) continue;
                 __m128i* dp = reinterpret_cast<__m128i*>(d + x);
                 _mm_storeu_si128(dp, blend4(sv, _mm_loadu_si128(dp)));
+            }
+            // The last one to three pixels of the row the same way, through a
+            // copy: the pixels past the span are not ours to touch.
+            if (x < xe) {
+                __m128i sv;
+                const int n = xe - x;
+                if (next4(sv)) {
+                    alignas(16) uint32_t part[4] = {0, 0, 0, 0};
+                    std::copy(d + x, d + xe, part);
+                    auto* pp = reinterpret_cast<__m128i*>(part);
+                    _mm_store_si128(pp, blend4(sv, _mm_load_si128(pp)));
+                    std::copy(part, part + n, d + x);
+                }
+                x = xe;
             }
         }
 #endif
