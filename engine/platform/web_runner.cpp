@@ -24,6 +24,31 @@ struct BrowserLoop {
     bool first_frame_seen = false;
 };
 
+// When this turn's last frame was stepped and its picture drawn (0: not yet).
+double stepped_at = 0, drawn_at = 0;
+
+// The game's own share of each browser frame, for benchmarks: the time the
+// turn spent stepping (input included) and drawing, kept apart from what the
+// browser spends on its side (compositing, the GPU process, other pages).
+// Module.selkoraGameMs: sums over all turns so far, and the last 600 turns'
+// costs (ms) for percentiles.
+void note_turn(double start, double end) {
+    const double stepped = stepped_at > 0 ? stepped_at : start;
+    const double step = stepped - start;
+    const double draw = drawn_at > 0 ? drawn_at - stepped : 0;
+    EM_ASM({
+        var c = Module.selkoraGameMs ||
+                (Module.selkoraGameMs = { turns: 0, drawn: 0, step: 0, draw: 0, total: 0, recent: [] });
+        c.turns++;
+        if ($3) c.drawn++;
+        c.step += $0;
+        c.draw += $1;
+        c.total += $2;
+        if (c.recent.length >= 600) c.recent.shift();
+        c.recent.push($2);
+    }, step, draw, end - start, drawn_at > 0);
+}
+
 void sync_store_to_browser() {
     EM_ASM({
         if (Module.selkoraSyncStore) Module.selkoraSyncStore();
@@ -32,10 +57,13 @@ void sync_store_to_browser() {
 
 void frame(void* arg) {
     auto* loop = static_cast<BrowserLoop*>(arg);
+    stepped_at = drawn_at = 0;
+    const double start = emscripten_get_now();
     if (!loop->pass()) {
         emscripten_cancel_main_loop();
         return;
     }
+    note_turn(start, emscripten_get_now());
     // The page can read the game's clock (the browser test times its touches by it).
     EM_ASM({ Module.selkoraFrames = $0; }, double(loop->director->frames()));
     if (!loop->first_frame_seen && loop->director->frames() > 0) {
@@ -56,7 +84,10 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent*, void* arg) {
 
 }  // namespace
 
+void note_frame_stepped() { stepped_at = emscripten_get_now(); }
+
 void note_frame_drawn() {
+    drawn_at = emscripten_get_now();
     EM_ASM({ Module.selkoraFramesDrawn = (Module.selkoraFramesDrawn || 0) + 1; });
 }
 

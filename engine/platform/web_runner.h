@@ -25,4 +25,8 @@ namespace eng::platform {
 // animation frame, however many are stepped.
 void note_frame_drawn();
 
+// Called after each game frame stepped, so the page can tell the game's
+// stepping from its drawing (Module.selkoraGameMs, see web_runner.cpp).
+void note_frame_stepped();
+
 }  // namespace eng::platform

@@ -84,7 +84,12 @@ public:
 
     int status() const { return feed_ ? feed_->status() : 0; }
 
-    void stepped() override { rec_.frame(); }
+    void stepped() override {
+        rec_.frame();
+#ifdef __EMSCRIPTEN__
+        note_frame_stepped();
+#endif
+    }
     void present() override {
 #ifdef __EMSCRIPTEN__
         screen_.present();

@@ -9,12 +9,12 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 const { site, PHONE, useSite, record, waitFirstFrame } = require('./phone');
 
-const WASM_GZIP_BUDGET = 600 * 1000;
+const WASM_GZIP_BUDGET = 450 * 1000;
 const FIRST_FRAME_BUDGET_MS = 1000;
 
 const shared = useSite();
 
-test('selkora.wasm stays under 600 KB gzipped and the first frame comes within a second', async () => {
+test('selkora.wasm stays under 450 KB gzipped and the first frame comes within a second', async () => {
   const gzipped = zlib.gzipSync(fs.readFileSync(path.join(site, 'selkora.wasm')), { level: 9 }).length;
   console.log(`# selkora.wasm ${(gzipped / 1000).toFixed(1)} KB gzipped (budget ${WASM_GZIP_BUDGET / 1000} KB)`);
   assert.ok(gzipped < WASM_GZIP_BUDGET, `selkora.wasm is ${gzipped} bytes gzipped`);
