@@ -54,6 +54,13 @@ protected:
         tap(c->Ok_key);
         return c->Open ? c : nullptr;
     }
+    // A fresh folder for a store file shared by two windows; empty on failure.
+    static std::string store_dir() {
+        std::string tmpl = ::testing::TempDir() + "selkora-corner-XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+    }
     // Taps at design point (x, y); 768 x 1024 makes it a view point too.
     void tap_at(float x, float y) { harness.tap(x, y); }
 };
@@ -215,11 +222,8 @@ TEST_F(Corner, SettingsComeBackAtTheNextStartAndAMissingKeyIsOff) {
 // Two windows share the store's file: a setting written in one must not
 // undo what the other saved meanwhile, so each write carries its own key only.
 TEST_F(Corner, ASettingSavedInOneWindowKeepsWhatAnotherSavedMeanwhile) {
-    std::string tmpl = ::testing::TempDir() + "selkora-corner-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    const std::string dir = buf.data(), path = dir + "/selkora.store";
+    const std::string dir = store_dir(), path = dir + "/selkora.store";
+    ASSERT_FALSE(dir.empty());
     auto mine = std::make_unique<eng::FileStore>(path);
     mine->load();
     harness.director().set_store(std::move(mine));
@@ -247,11 +251,8 @@ TEST_F(Corner, ASettingSavedInOneWindowKeepsWhatAnotherSavedMeanwhile) {
 // over must: neither this copy's save nor another copy still holding the old
 // progress may bring it back.
 TEST_F(Corner, StartOverHoldsAgainstACopyWithTheOldProgress) {
-    std::string tmpl = ::testing::TempDir() + "selkora-corner-XXXXXX";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    ASSERT_NE(mkdtemp(buf.data()), nullptr);
-    const std::string dir = buf.data(), path = dir + "/selkora.store";
+    const std::string dir = store_dir(), path = dir + "/selkora.store";
+    ASSERT_FALSE(dir.empty());
     eng::FileStore stale(path);
     stale.keep_furthest(selkora::forward_keys());
     stale.load();
