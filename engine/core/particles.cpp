@@ -346,7 +346,7 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) 
     ps->file_ = file;
     if (!image.rgba.empty()) {
         // The embedded picture wins: the file is complete without its neighbours.
-        if (Renderer* r = renderer) ps->embedded_ = r->create_texture(image.width, image.height, image.rgba.data());
+        if (renderer) ps->embedded_ = renderer->create_texture(image.width, image.height, image.rgba.data());
         else ps->pending_image_ = std::move(image);
     } else if (!cfg.texture_file.empty()) {
         ps->picture_ = textures->get(next_to(file, cfg.texture_file));
