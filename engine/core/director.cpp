@@ -34,6 +34,8 @@ Director::Director(Size visible)
       audio_(std::make_unique<RecordingAudio>()),
       store_(std::make_unique<Store>()),
       previous_(g_current) {
+    node_context_.textures = &textures_;
+    node_context_.visible = visible_;
     g_current = this;
 }
 
@@ -44,6 +46,7 @@ Director::~Director() {
     textures_.clear();
     textures_.set_renderer(nullptr);
     renderer_ = nullptr;
+    node_context_.renderer = nullptr;
     view_.reset();
     g_current = previous_;
 }
@@ -57,6 +60,7 @@ bool Director::exists() { return g_current != nullptr; }
 
 void Director::set_renderer(Renderer* r) {
     renderer_ = r;
+    node_context_.renderer = r;
     textures_.set_renderer(r);
 }
 

@@ -87,6 +87,7 @@ int play(Director& director, Application& app, SdlRenderer& screen, const Option
 }  // namespace
 
 int run(Application& game, const Options& opt) {
+    use_sdl_png_decoder();
     LogFile log_file;
     if (!log_file.open(opt.log_file)) return 1;
 

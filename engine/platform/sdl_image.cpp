@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "engine/core/platform.h"
+#include "engine/platform/sdl_renderer.h"
 
-namespace eng {
+namespace eng::platform {
+namespace {
 
-bool decode_png_rgba(const uint8_t* data, size_t size, Image& out, std::string& error) {
+bool sdl_decode_png_rgba(const uint8_t* data, size_t size, Image& out, std::string& error) {
     if (size > size_t(INT_MAX)) {
         error = "texture PNG is too large";
         return false;
@@ -38,4 +40,8 @@ bool decode_png_rgba(const uint8_t* data, size_t size, Image& out, std::string& 
     return true;
 }
 
-}  // namespace eng
+}  // namespace
+
+void use_sdl_png_decoder() { set_png_decoder(&sdl_decode_png_rgba); }
+
+}  // namespace eng::platform

@@ -19,6 +19,11 @@ union SDL_Event;
 
 namespace eng::platform {
 
+// Makes SDL2_image the core's PNG decoder (eng::set_png_decoder), for every
+// picture from then on. The runner does it first thing; a tool or test that
+// draws pictures without the runner does it before its first picture.
+void use_sdl_png_decoder();
+
 class FrameScaler;
 class SdlRenderer;
 struct SdlVert;

@@ -25,6 +25,7 @@ struct Headless {
     std::unique_ptr<SdlRenderer> renderer;
     explicit Headless(eng::Size size = {768, 1024}) {
         eng::set_log_sink([](const std::string&) {});
+        eng::platform::use_sdl_png_decoder();
         director = std::make_unique<eng::Director>(size);
         std::string err;
         renderer = SdlRenderer::create_headless(size, err);

@@ -1,6 +1,7 @@
 // The selkora binary: the game in a window, or headless for replays and screenshots.
 #include "engine/platform/options.h"
 #include "engine/platform/runner.h"
+#include "game/app/wiring.h"
 #include "game/shell/app_delegate.h"
 #ifdef __EMSCRIPTEN__
 #include <memory>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
 #ifdef __EMSCRIPTEN__
     selkora::set_host(std::make_unique<selkora::WebHost>());
 #endif
+    selkora::wire_screens();
     selkora::AppDelegate app;
     return eng::platform::run(app, options);
 }

@@ -1,4 +1,4 @@
-#include "game/shell/levels.h"
+#include "game/app/levels.h"
 
 #include <iterator>
 
@@ -11,7 +11,7 @@
 
 namespace selkora {
 
-const std::vector<LevelEntry>& levels() {
+const std::vector<LevelEntry>& level_table() {
     static const LevelEntry table[] = {
         {1, &Phase_1::create_scene, "Phase_1", {}, "level1", {}, "Else in level SCreen", 147, 162, 310, 118},
         {2, &Phase_2::create_scene, "Phase_2", {}, "level2", {"popups"}, "Else Play Level 2", 580, 188, 408, 260},
@@ -24,21 +24,6 @@ const std::vector<LevelEntry>& levels() {
     static_assert(sizeof(table) / sizeof(table[0]) == kLevelCount, "one row per level");
     static const std::vector<LevelEntry> all(std::begin(table), std::end(table));
     return all;
-}
-
-const LevelEntry* level(int n) {
-    const auto& all = levels();
-    if (n < 1 || n > int(all.size())) return nullptr;
-    return &all[n - 1];
-}
-
-const LevelEntry* level_of_scene(const std::string& scene) {
-    for (const LevelEntry& l : levels()) {
-        if (scene == l.scene) return &l;
-        for (const std::string& later : l.later_scenes)
-            if (scene == later) return &l;
-    }
-    return nullptr;
 }
 
 }  // namespace selkora
