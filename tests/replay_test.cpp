@@ -152,8 +152,8 @@ TEST(Options, VersionPrintsTheProjectsVersionAndExitsZero) {
     EXPECT_EQ(parse({"--version=2"}).exit_code, 2);
 }
 
-TEST(Options, HelpIsTheReadmesUsageBlock) {
-    std::ifstream in(SELKORA_SOURCE_DIR "/README.md");
+TEST(Options, HelpIsTheUsageBlockOfTheDocs) {
+    std::ifstream in(SELKORA_SOURCE_DIR "/docs/usage.md");
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string readme = ss.str();

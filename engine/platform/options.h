@@ -33,7 +33,7 @@ inline bool parse_options(int argc, char** argv, Options& out, int& exit_code) {
     return detail::parse_options(argc, argv, out, exit_code, nullptr);
 #endif
 }
-// What --help prints: the usage block of README.md, copied in at build time.
+// What --help prints: the usage block of docs/usage.md, copied in at build time.
 std::string help_text();
 // The project's version, as --version prints it after "selkora ".
 const char* version();

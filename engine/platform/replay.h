@@ -1,6 +1,6 @@
 #pragma once
 // Replay scripts: what a headless run plays, and what a window run records.
-// The format is written once, in README.md's usage block, which is also what
+// The format is written once, in docs/usage.md's usage block, which is also what
 // `selkora --help` prints. A script plays at most kMaxReplayFrames frames in
 // all (one hour at 60 frames a second): more is a typo, not a test. The file
 // is read through the file service (a regular file of at most kMaxReplayBytes,
