@@ -24,5 +24,5 @@ add_dependencies(jni_bridge_test jni_test_classes)
 # The JVM's own signal handling trips the address sanitizer; the bridge's
 # logic is covered there by the other tests.
 if(NOT SELKORA_SANITIZE)
-  gtest_discover_tests(jni_bridge_test DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(jni_bridge_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS bridge)
 endif()

@@ -8,8 +8,10 @@ if(Python3_FOUND AND CMAKE_NM)
     game/shell=$<TARGET_FILE:selkora_shell> game/popups=$<TARGET_FILE:selkora_popups>
     game/levels=$<TARGET_FILE:selkora_levels> game/dressup=$<TARGET_FILE:selkora_dressup>
     game/menus=$<TARGET_FILE:selkora_menus> game/app=$<TARGET_FILE:selkora_app>)
+  set_tests_properties(layers PROPERTIES LABELS build)
 endif()
 if(CMAKE_OBJDUMP)
   add_test(NAME core_tests_without_sdl COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/no_sdl_check.sh ${CMAKE_OBJDUMP}
     $<TARGET_FILE:selkora_core_tests>)
+  set_tests_properties(core_tests_without_sdl PROPERTIES LABELS build)
 endif()
