@@ -46,6 +46,60 @@ void rows_plain(const Quad& q, const Row* rows, int n) {
     }
 }
 
+int spans_plain(const Spans& sp, int y0, int y1, Row* out) {
+    // Inside when both s and t, at the pixel's centre, lie in [0, 1).
+    auto inside = [](float s, float t) { return s >= 0 && s < 1 && t >= 0 && t < 1; };
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        const float py = float(y) + 0.5f - sp.y0;
+        const float s0 = sp.sdx * sp.px0 + sp.sdy * py, t0 = sp.tdx * sp.px0 + sp.tdy * py;  // at the box's first pixel
+        // The span where both lie inside, from the lines s = 0, 1 and t = 0, 1,
+        // then trimmed pixel by pixel so that it agrees with `inside` exactly.
+        float lo = 0, hi = float(sp.xe_box - sp.xs_box);
+        for (const Spans::Bound& b : sp.bounds) {
+            if (!b.steps) {
+                const float v = b.b * py;
+                if (v < 0 || v >= 1) hi = lo;
+                continue;
+            }
+            const float base = b.k * py - sp.px0;
+            lo = std::max(lo, base + b.lo), hi = std::min(hi, base + b.hi);
+        }
+        if (!(hi > lo)) continue;
+        // lo and hi carry a pixel of slack already: the first and last pixels
+        // looked at lie outside, unless the box's edge comes first.
+        int xs = sp.xs_box + std::max(0, int(lo)), xe = std::min(sp.xe_box, sp.xs_box + int(hi));
+        auto st = [&](int x, float& s, float& t) {
+            s = s0 + sp.sdx * float(x - sp.xs_box);
+            t = t0 + sp.tdx * float(x - sp.xs_box);
+        };
+        float s, t;
+        for (; xs < xe; ++xs) {
+            st(xs, s, t);
+            if (inside(s, t)) break;
+        }
+        for (; xe > xs; --xe) {
+            float s1, t1;
+            st(xe - 1, s1, t1);
+            if (inside(s1, t1)) break;
+        }
+        if (xs >= xe) continue;
+        // Texel coordinates in 16.16 fixed point, stepped along the row.
+        Row& r = out[n];
+        r.u = int32_t((sp.u0 + s * sp.us + t * sp.ut) * 65536.0f), r.v = int32_t((sp.v0 + s * sp.vs + t * sp.vt) * 65536.0f);
+        if (xs < sp.clip_x0) {
+            r.u += sp.du * (sp.clip_x0 - xs);
+            r.v += sp.dv * (sp.clip_x0 - xs);
+            xs = sp.clip_x0;
+        }
+        xe = std::min(xe, sp.clip_x1);
+        if (xs >= xe) continue;
+        r.y = y, r.x0 = xs, r.x1 = xe;
+        ++n;
+    }
+    return n;
+}
+
 }  // namespace quads
 
 namespace {
@@ -82,97 +136,39 @@ void draw_turned_quad(const TurnedQuad& q, const uint32_t* tex, int tex_pitch, i
     const float e1x = q.x[1] - q.x[0], e1y = q.y[1] - q.y[0], e2x = q.x[2] - q.x[0], e2y = q.y[2] - q.y[0];
     const float det = e1x * e2y - e1y * e2x;
     if (!(std::fabs(det) > 1e-6f)) return;  // no area (or not a number)
-    // s runs along p0 -> p1 and t along p0 -> p3, each 0..1 over the quad.
-    const float sdx = e2y / det, sdy = -e2x / det, tdx = -e1y / det, tdy = e1x / det;
+    quads::Spans sp;
+    sp.sdx = e2y / det, sp.sdy = -e2x / det, sp.tdx = -e1y / det, sp.tdy = e1x / det;
     float x0 = q.x[0], x1 = x0, y0 = q.y[0], y1 = y0;
     for (float cx : {q.x[1], q.x[2], q.x[1] + e2x}) x0 = std::min(x0, cx), x1 = std::max(x1, cx);
     for (float cy : {q.y[1], q.y[2], q.y[1] + e2y}) y0 = std::min(y0, cy), y1 = std::max(y1, cy);
     // Rows and spans are worked out from the quad alone, then cut to the clip.
     if (!(std::fabs(x0) < 1e6f && std::fabs(x1) < 1e6f && std::fabs(y0) < 1e6f && std::fabs(y1) < 1e6f)) return;
     const int ys = std::max(clip_y0, int(std::floor(y0))), ye = std::min(clip_y1, int(std::ceil(y1)) + 1);
-    const int xs_box = int(std::floor(x0)), xe_box = int(std::ceil(x1)) + 1;
-    if (ys >= ye || std::max(xs_box, clip_x0) >= std::min(xe_box, clip_x1)) return;
-    // Texels per unit of s and t.
-    const float us = (q.u[1] - q.u[0]) * tw, ut = (q.u[2] - q.u[0]) * tw, u0 = q.u[0] * tw;
-    const float vs = (q.v[1] - q.v[0]) * th, vt = (q.v[2] - q.v[0]) * th, v0 = q.v[0] * th;
-    // Where s (and t) = a * px + b * py lies in [0, 1) along a row: px in
-    // [base + lo, base + hi) with base = k * py - px0, one pixel of slack each way.
-    struct Bound {
-        bool steps;  // changes along a row
-        float k, lo, hi;
-        float a, b;
-        bool flat_out(float py) const {
-            const float v = b * py;
-            return v < 0 || v >= 1;
-        }
-    };
+    sp.xs_box = int(std::floor(x0)), sp.xe_box = int(std::ceil(x1)) + 1;
+    if (ys >= ye || std::max(sp.xs_box, clip_x0) >= std::min(sp.xe_box, clip_x1)) return;
+    sp.px0 = float(sp.xs_box) + 0.5f - q.x[0], sp.y0 = q.y[0];
     auto bound = [](float a, float b) {
-        Bound r{std::fabs(a) > 1e-9f, 0, 0, 0, a, b};
+        quads::Spans::Bound r{std::fabs(a) > 1e-9f, 0, 0, 0, b};
         if (!r.steps) return r;
         r.k = -b / a;
         if (a > 0) r.lo = -1, r.hi = 1 / a + 1;
         else r.lo = 1 / a - 1, r.hi = 1;
         return r;
     };
-    const Bound bounds[2] = {bound(sdx, sdy), bound(tdx, tdy)};
-    // Inside when both s and t, at the pixel's centre, lie in [0, 1).
-    auto inside = [](float s, float t) { return s >= 0 && s < 1 && t >= 0 && t < 1; };
-    quads::Quad quad{reinterpret_cast<const uint8_t*>(tex), size_t(tex_pitch), tw, th,
-                     // Texel steps along a row, the same for every row.
-                     int32_t((sdx * us + tdx * ut) * 65536.0f), int32_t((sdx * vs + tdx * vt) * 65536.0f), q.tint,
-                     q.add, reinterpret_cast<uint8_t*>(dst), size_t(dst_pitch)};
+    sp.bounds[0] = bound(sp.sdx, sp.sdy), sp.bounds[1] = bound(sp.tdx, sp.tdy);
+    sp.us = (q.u[1] - q.u[0]) * tw, sp.ut = (q.u[2] - q.u[0]) * tw, sp.u0 = q.u[0] * tw;
+    sp.vs = (q.v[1] - q.v[0]) * th, sp.vt = (q.v[2] - q.v[0]) * th, sp.v0 = q.v[0] * th;
+    sp.du = int32_t((sp.sdx * sp.us + sp.tdx * sp.ut) * 65536.0f);
+    sp.dv = int32_t((sp.sdx * sp.vs + sp.tdx * sp.vt) * 65536.0f);
+    sp.clip_x0 = clip_x0, sp.clip_x1 = clip_x1;
+    const quads::Quad quad{reinterpret_cast<const uint8_t*>(tex), size_t(tex_pitch), tw, th, sp.du, sp.dv, q.tint,
+                           q.add, reinterpret_cast<uint8_t*>(dst), size_t(dst_pitch)};
     const auto loop = rows_loop(quad);
+    const auto spans = loop == quads::rows_avx2 ? quads::spans_avx2 : quads::spans_plain;
     // Rows go to the loop in batches, so that it sets up its constants once a quad.
     quads::Row rows[64];
-    int n = 0;
-    const float px0 = float(xs_box) + 0.5f - q.x[0];
-    for (int y = ys; y < ye; ++y) {
-        const float py = float(y) + 0.5f - q.y[0];
-        const float s0 = sdx * px0 + sdy * py, t0 = tdx * px0 + tdy * py;  // at the box's first pixel
-        // The span where both lie inside, from the lines s = 0, 1 and t = 0, 1,
-        // then trimmed pixel by pixel so that it agrees with `inside` exactly.
-        float lo = 0, hi = float(xe_box - xs_box);
-        for (const Bound& b : bounds) {
-            if (!b.steps) {
-                if (b.flat_out(py)) hi = lo;
-                continue;
-            }
-            const float base = b.k * py - px0;
-            lo = std::max(lo, base + b.lo), hi = std::min(hi, base + b.hi);
-        }
-        if (!(hi > lo)) continue;
-        // lo and hi carry a pixel of slack already: the first and last pixels
-        // looked at lie outside, unless the box's edge comes first.
-        int xs = xs_box + std::max(0, int(lo)), xe = std::min(xe_box, xs_box + int(hi));
-        auto st = [&](int x, float& s, float& t) {
-            s = s0 + sdx * float(x - xs_box);
-            t = t0 + tdx * float(x - xs_box);
-        };
-        float s, t;
-        for (; xs < xe; ++xs) {
-            st(xs, s, t);
-            if (inside(s, t)) break;
-        }
-        for (; xe > xs; --xe) {
-            float s1, t1;
-            st(xe - 1, s1, t1);
-            if (inside(s1, t1)) break;
-        }
-        if (xs >= xe) continue;
-        // Texel coordinates in 16.16 fixed point, stepped along the row.
-        quads::Row& r = rows[n];
-        r.u = int32_t((u0 + s * us + t * ut) * 65536.0f), r.v = int32_t((v0 + s * vs + t * vt) * 65536.0f);
-        if (xs < clip_x0) {
-            r.u += quad.du * (clip_x0 - xs);
-            r.v += quad.dv * (clip_x0 - xs);
-            xs = clip_x0;
-        }
-        xe = std::min(xe, clip_x1);
-        if (xs >= xe) continue;
-        r.y = y, r.x0 = xs, r.x1 = xe;
-        if (++n == 64) loop(quad, rows, n), n = 0;
-    }
-    if (n) loop(quad, rows, n);
+    for (int y = ys; y < ye; y += 64)
+        if (const int n = spans(sp, y, std::min(ye, y + 64), rows)) loop(quad, rows, n);
 }
 
 }  // namespace eng::platform

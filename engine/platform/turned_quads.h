@@ -27,6 +27,28 @@ struct Quad {
     bool small() const { return tex_pitch / 4 < 32768 && tw < 32768 && th < 32768; }
 };
 
+// Where one quad's rows lie, worked out once a quad: s runs along p0 -> p1
+// and t along p0 -> p3, each 0..1 over the quad, at pixel centres.
+struct Spans {
+    float sdx, sdy, tdx, tdy;  // s and t a pixel to the right, a pixel down
+    float px0, y0;             // the box's first pixel centre less p0's x; p0's y
+    int xs_box, xe_box;        // the quad's columns, a pixel of slack each way
+    // Where s (and t) = a * px + b * py lies in [0, 1) along a row: px in
+    // [base + lo, base + hi) with base = k * py - px0, one pixel of slack each way.
+    struct Bound {
+        bool steps;  // changes along a row (a is not 0)
+        float k, lo, hi, b;
+    } bounds[2];
+    float u0, us, ut, v0, vs, vt;  // texels at p0, per unit of s and of t
+    int32_t du, dv;                // texels from one pixel to the next, 16.16
+    int clip_x0, clip_x1;
+};
+
+// Rows [y0, y1) of the quad, those with pixels to draw, into `out`: how many.
+// The same rows whichever does it.
+int spans_plain(const Spans& sp, int y0, int y1, Row* out);
+int spans_avx2(const Spans& sp, int y0, int y1, Row* out);
+
 void rows_plain(const Quad& q, const Row* rows, int n);
 // Blended quads only; the wide loops leave added ones to rows_plain.
 void rows_sse2(const Quad& q, const Row* rows, int n);

@@ -75,12 +75,97 @@ AVX2 void rows_avx2(const Quad& q, const Row* rows, int n) {
     }
 }
 
+
+// spans_plain for eight rows at once: the same float sums in the same order
+// lane by lane (nothing fused), so the same rows come out.
+AVX2 int spans_avx2(const Spans& sp, int y0, int y1, Row* out) {
+    const __m256 px0 = _mm256_set1_ps(sp.px0), sdx = _mm256_set1_ps(sp.sdx), tdx = _mm256_set1_ps(sp.tdx);
+    const __m256 zero = _mm256_setzero_ps(), one = _mm256_set1_ps(1);
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), xs_box = _mm256_set1_epi32(sp.xs_box);
+    const __m256i clip_x0 = _mm256_set1_epi32(sp.clip_x0), clip_x1 = _mm256_set1_epi32(sp.clip_x1);
+    __m256 s0, t0;  // s and t at each row's first pixel of the box
+    // Whether the pixel centres of columns x lie inside: s and t in [0, 1).
+    auto inside = [&](__m256i x) __attribute__((target("avx2"), always_inline)) {
+        const __m256 f = _mm256_cvtepi32_ps(_mm256_sub_epi32(x, xs_box));
+        const __m256 s = _mm256_add_ps(s0, _mm256_mul_ps(sdx, f)), t = _mm256_add_ps(t0, _mm256_mul_ps(tdx, f));
+        return _mm256_castps_si256(_mm256_and_ps(
+            _mm256_and_ps(_mm256_cmp_ps(s, zero, _CMP_GE_OQ), _mm256_cmp_ps(s, one, _CMP_LT_OQ)),
+            _mm256_and_ps(_mm256_cmp_ps(t, zero, _CMP_GE_OQ), _mm256_cmp_ps(t, one, _CMP_LT_OQ))));
+    };
+    int n = 0;
+    for (int y = y0; y < y1; y += 8) {
+        const __m256i yv = _mm256_add_epi32(_mm256_set1_epi32(y), lane);
+        __m256i live = _mm256_cmpgt_epi32(_mm256_set1_epi32(y1), yv);
+        const __m256 py = _mm256_sub_ps(_mm256_add_ps(_mm256_cvtepi32_ps(yv), _mm256_set1_ps(0.5f)), _mm256_set1_ps(sp.y0));
+        s0 = _mm256_add_ps(_mm256_mul_ps(sdx, px0), _mm256_mul_ps(_mm256_set1_ps(sp.sdy), py));
+        t0 = _mm256_add_ps(_mm256_mul_ps(tdx, px0), _mm256_mul_ps(_mm256_set1_ps(sp.tdy), py));
+        __m256 lo = zero, hi = _mm256_set1_ps(float(sp.xe_box - sp.xs_box));
+        for (const Spans::Bound& b : sp.bounds) {
+            if (!b.steps) {
+                const __m256 v = _mm256_mul_ps(_mm256_set1_ps(b.b), py);
+                const __m256 flat = _mm256_or_ps(_mm256_cmp_ps(v, zero, _CMP_LT_OQ), _mm256_cmp_ps(v, one, _CMP_GE_OQ));
+                hi = _mm256_blendv_ps(hi, lo, flat);
+                continue;
+            }
+            const __m256 base = _mm256_sub_ps(_mm256_mul_ps(_mm256_set1_ps(b.k), py), px0);
+            // max(x, lo) and min(x, hi) keep lo and hi on a tie, as std::max(lo, x) does.
+            lo = _mm256_max_ps(_mm256_add_ps(base, _mm256_set1_ps(b.lo)), lo);
+            hi = _mm256_min_ps(_mm256_add_ps(base, _mm256_set1_ps(b.hi)), hi);
+        }
+        live = _mm256_and_si256(live, _mm256_castps_si256(_mm256_cmp_ps(hi, lo, _CMP_GT_OQ)));
+        __m256i xs = _mm256_add_epi32(xs_box, _mm256_max_epi32(_mm256_setzero_si256(), _mm256_cvttps_epi32(lo)));
+        __m256i xe = _mm256_min_epi32(_mm256_set1_epi32(sp.xe_box), _mm256_add_epi32(xs_box, _mm256_cvttps_epi32(hi)));
+        // Trimmed a pixel at a time in every lane still looking.
+        __m256i todo = _mm256_and_si256(live, _mm256_cmpgt_epi32(xe, xs));
+        while (!_mm256_testz_si256(todo, todo)) {
+            const __m256i step = _mm256_andnot_si256(inside(xs), todo);  // -1 where not yet inside
+            xs = _mm256_sub_epi32(xs, step);
+            todo = _mm256_and_si256(step, _mm256_cmpgt_epi32(xe, xs));
+        }
+        todo = _mm256_and_si256(live, _mm256_cmpgt_epi32(xe, xs));
+        while (!_mm256_testz_si256(todo, todo)) {
+            const __m256i step = _mm256_andnot_si256(inside(_mm256_add_epi32(xe, _mm256_set1_epi32(-1))), todo);
+            xe = _mm256_add_epi32(xe, step);
+            todo = _mm256_and_si256(step, _mm256_cmpgt_epi32(xe, xs));
+        }
+        live = _mm256_and_si256(live, _mm256_cmpgt_epi32(xe, xs));
+        if (_mm256_testz_si256(live, live)) continue;
+        const __m256 f = _mm256_cvtepi32_ps(_mm256_sub_epi32(xs, xs_box));
+        const __m256 s = _mm256_add_ps(s0, _mm256_mul_ps(sdx, f)), t = _mm256_add_ps(t0, _mm256_mul_ps(tdx, f));
+        const __m256 k = _mm256_set1_ps(65536.0f);
+        __m256i u = _mm256_cvttps_epi32(_mm256_mul_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(sp.u0), _mm256_mul_ps(s, _mm256_set1_ps(sp.us))),
+                          _mm256_mul_ps(t, _mm256_set1_ps(sp.ut))), k));
+        __m256i v = _mm256_cvttps_epi32(_mm256_mul_ps(
+            _mm256_add_ps(_mm256_add_ps(_mm256_set1_ps(sp.v0), _mm256_mul_ps(s, _mm256_set1_ps(sp.vs))),
+                          _mm256_mul_ps(t, _mm256_set1_ps(sp.vt))), k));
+        // Cut to the clip, the texels moved with the first pixel.
+        const __m256i skip = _mm256_and_si256(_mm256_cmpgt_epi32(clip_x0, xs), _mm256_sub_epi32(clip_x0, xs));
+        u = _mm256_add_epi32(u, _mm256_mullo_epi32(_mm256_set1_epi32(sp.du), skip));
+        v = _mm256_add_epi32(v, _mm256_mullo_epi32(_mm256_set1_epi32(sp.dv), skip));
+        xs = _mm256_max_epi32(xs, clip_x0);
+        xe = _mm256_min_epi32(xe, clip_x1);
+        live = _mm256_and_si256(live, _mm256_cmpgt_epi32(xe, xs));
+        alignas(32) int32_t x0s[8], x1s[8], us[8], vs[8];
+        _mm256_store_si256(reinterpret_cast<__m256i*>(x0s), xs);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(x1s), xe);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(us), u);
+        _mm256_store_si256(reinterpret_cast<__m256i*>(vs), v);
+        for (unsigned m = unsigned(_mm256_movemask_ps(_mm256_castsi256_ps(live))); m; m &= m - 1) {
+            const int j = __builtin_ctz(m);
+            out[n++] = Row{y + j, x0s[j], x1s[j], us[j], vs[j]};
+        }
+    }
+    return n;
+}
+
 #undef AVX2
 
 #else
 
 bool avx2_runs() { return false; }
 void rows_avx2(const Quad& q, const Row* rows, int n) { rows_plain(q, rows, n); }
+int spans_avx2(const Spans& sp, int y0, int y1, Row* out) { return spans_plain(sp, y0, y1, out); }
 
 #endif
 
