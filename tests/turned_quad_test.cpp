@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/platform/pixel_blend.h"
+#include "engine/platform/turned_quads.h"
 
 namespace {
 
@@ -112,6 +113,11 @@ TEST(TurnedQuads, EveryLoopDrawsThePixelsOfThePlainRule) {
         {"cut to one column", 30, 24, 30, 30, 33, 0xffffffffu, false, {29, 0, 30, H}},
         {"tint of alpha 0", 20, 20, 14, 14, 30, 0x00ffffffu, false, {0, 0, W, H}},
         {"tint of alpha 255, black", 20, 20, 14, 14, 30, 0xff000000u, false, {0, 0, W, H}},
+        // A hair from unturned: the edges' slopes are huge, the first guess at
+        // a row's ends pixels off.
+        {"turned a hair", 30.3f, 22.6f, 40, 30, 0.00005f, 0xffffffffu, false, {0, 0, W, H}},
+        {"turned a hair from 90", 30.7f, 23.1f, 30, 40, 89.99999f, 0xffffffffu, false, {0, 0, W, H}},
+        {"turned a hair, cut", 30.3f, 22.6f, 40, 30, -0.00002f, 0xffffffffu, false, {5, 9, 50, 30}},
         {"near zero size", 20.5f, 20.5f, 0.01f, 0.01f, 10, 0xffffffffu, false, {0, 0, W, H}},
         {"one pixel thin", 20.5f, 20.5f, 1.2f, 30, 77, 0xffffffffu, false, {0, 0, W, H}},
         {"added", 25.1f, 30.9f, 9, 9, -71, 0xff78c8ffu, true, {0, 0, W, H}},
@@ -183,6 +189,43 @@ TEST(TurnedQuads, EveryLoopDrawsThePixelsOfThePlainRule) {
     eng::platform::use_quad_loop(was);
     // Most cases draw something: a rule that draws nothing would pass too.
     EXPECT_GT(drawn, int(cases.size()) / 2);
+}
+
+// The rows of a quad, eight at a time, are those spans_plain gives one by one
+// for any set-up, also where the first guess at a row's ends is pixels off
+// (the rows then trimmed a pixel at a time): random set-ups, guesses and all.
+TEST(TurnedQuads, RowsEightAtATimeAreThePlainRows) {
+    if (!eng::platform::quad_loop_available(QuadLoop::avx2)) GTEST_SKIP() << "no AVX2 here";
+    namespace quads = eng::platform::quads;
+    std::mt19937 rng(8);
+    auto uniform = [&](float a, float b) { return std::uniform_real_distribution<float>(a, b)(rng); };
+    auto integer = [&](int a, int b) { return a + int(rng() % uint32_t(b - a + 1)); };
+    int rows_seen = 0;
+    for (int k = 0; k < 5000; ++k) {
+        quads::Spans sp;
+        sp.sdx = uniform(-0.3f, 0.3f), sp.sdy = uniform(-0.3f, 0.3f);
+        sp.tdx = uniform(-0.3f, 0.3f), sp.tdy = uniform(-0.3f, 0.3f);
+        sp.px0 = uniform(0, 1), sp.y0 = uniform(-5, 40);
+        sp.xs_box = integer(-5, 20), sp.xe_box = sp.xs_box + integer(1, 40);
+        for (quads::Spans::Bound& b : sp.bounds)
+            b = {rng() % 4 != 0, uniform(-3, 3), uniform(-12, 2), uniform(-2, 16), uniform(-0.2f, 0.2f)};
+        sp.u0 = uniform(-4, 40), sp.us = uniform(-40, 40), sp.ut = uniform(-40, 40);
+        sp.v0 = uniform(-4, 40), sp.vs = uniform(-40, 40), sp.vt = uniform(-40, 40);
+        sp.du = int32_t(rng() % 400000) - 200000, sp.dv = int32_t(rng() % 400000) - 200000;
+        sp.clip_x0 = integer(-2, 20), sp.clip_x1 = sp.clip_x0 + integer(0, 40);
+        const int y0 = integer(-3, 40), y1 = y0 + integer(0, 64);
+        quads::Row want[64], got[64];
+        const int n = quads::spans_plain(sp, y0, y1, want);
+        ASSERT_EQ(quads::spans_avx2(sp, y0, y1, got), n) << "set-up " << k;
+        for (int i = 0; i < n; ++i) {
+            const quads::Row &w = want[i], &g = got[i];
+            ASSERT_TRUE(g.y == w.y && g.x0 == w.x0 && g.x1 == w.x1 && g.u == w.u && g.v == w.v)
+                << "set-up " << k << ", row " << w.y << ": [" << g.x0 << ", " << g.x1 << ") at " << g.u << ", " << g.v
+                << ", want [" << w.x0 << ", " << w.x1 << ") at " << w.u << ", " << w.v;
+        }
+        rows_seen += n;
+    }
+    EXPECT_GT(rows_seen, 1000);  // most set-ups cover no pixel at all
 }
 
 }  // namespace
