@@ -143,8 +143,11 @@ void draw_turned_quad(const TurnedQuad& q, const uint32_t* tex, int tex_pitch, i
     for (float cy : {q.y[1], q.y[2], q.y[1] + e2y}) y0 = std::min(y0, cy), y1 = std::max(y1, cy);
     // Rows and spans are worked out from the quad alone, then cut to the clip.
     if (!(std::fabs(x0) < 1e6f && std::fabs(x1) < 1e6f && std::fabs(y0) < 1e6f && std::fabs(y1) < 1e6f)) return;
-    const int ys = std::max(clip_y0, int(std::floor(y0))), ye = std::min(clip_y1, int(std::ceil(y1)) + 1);
-    sp.xs_box = int(std::floor(x0)), sp.xe_box = int(std::ceil(x1)) + 1;
+    // floor and ceil of numbers this size without a call into the maths library.
+    auto floor_int = [](float v) { const int i = int(v); return float(i) > v ? i - 1 : i; };
+    auto ceil_int = [](float v) { const int i = int(v); return float(i) < v ? i + 1 : i; };
+    const int ys = std::max(clip_y0, floor_int(y0)), ye = std::min(clip_y1, ceil_int(y1) + 1);
+    sp.xs_box = floor_int(x0), sp.xe_box = ceil_int(x1) + 1;
     if (ys >= ye || std::max(sp.xs_box, clip_x0) >= std::min(sp.xe_box, clip_x1)) return;
     sp.px0 = float(sp.xs_box) + 0.5f - q.x[0], sp.y0 = q.y[0];
     auto bound = [](float a, float b) {

@@ -19,16 +19,16 @@ bool avx2_runs() { return __builtin_cpu_supports("avx2"); }
 namespace {
 
 // Four of the eight pixels (lo or hi of the 16-bit unpacking) blended as
-// blend_argb_pixel: s and d as 16-bit channels, s already tinted.
-AVX2 inline __attribute__((always_inline)) __m256i blend_half(__m256i s, __m256i d) {
+// blend_argb_pixel: s tinted, d as 16-bit channels shifted up 8 bits.
+AVX2 inline __attribute__((always_inline)) __m256i blend_half(__m256i s, __m256i d8) {
     const __m256i zero = _mm256_setzero_si256(), n255 = _mm256_set1_epi16(255);
     const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(s, 0xff), 0xff);  // alpha in every channel
     const __m256i s1 = _mm256_or_si256(s, _mm256_set1_epi64x(int64_t(0x00ff000000000000)));  // its alpha as 255
-    const __m256i mixed = _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(s1, a), 8),
-                                           _mm256_srli_epi16(_mm256_mullo_epi16(d, _mm256_sub_epi16(n255, a)), 8));
-    // Alpha 0 leaves d, 255 gives s as it is (the sum above rounds both down).
-    const __m256i keep = _mm256_blendv_epi8(mixed, d, _mm256_cmpeq_epi16(a, zero));
-    return _mm256_blendv_epi8(keep, s1, _mm256_cmpeq_epi16(a, n255));
+    // (s * a >> 8) + (d * (255 - a) >> 8), but alpha 0 leaves d and 255 gives
+    // s as it is: there a weight of 256 stands for 255 (and 0 for the other).
+    const __m256i as = _mm256_sub_epi16(a, _mm256_cmpeq_epi16(a, n255));
+    const __m256i ad = _mm256_sub_epi16(_mm256_sub_epi16(n255, a), _mm256_cmpeq_epi16(a, zero));
+    return _mm256_add_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(s1, as), 8), _mm256_mulhi_epu16(d8, ad));
 }
 
 }  // namespace
@@ -60,15 +60,16 @@ AVX2 void rows_avx2(const Quad& q, const Row* rows, int n) {
             // Clamped, so every lane reads a texel of the picture, even those past the row.
             const __m256i texels = _mm256_i32gather_epi32(tex32, at, 4);
             if (_mm256_testz_si256(texels, amask)) continue;  // all eight clear: most of a particle's box
-            const __m256i s_lo = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(texels, zero), tint16), 8);
-            const __m256i s_hi = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(texels, zero), tint16), 8);
+            // (texel * tint) >> 8 as the high half of (texel << 8) * tint.
+            const __m256i s_lo = _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, texels), tint16);
+            const __m256i s_hi = _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, texels), tint16);
             auto* dp = reinterpret_cast<__m256i*>(d + x);
             const int left = r->x1 - x;
             // The row's last pixels: those past it are not ours to touch.
             const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(left), lane);
             const __m256i under = left >= 8 ? _mm256_loadu_si256(dp) : _mm256_maskload_epi32(reinterpret_cast<const int*>(dp), mask);
-            const __m256i out = _mm256_packus_epi16(blend_half(s_lo, _mm256_unpacklo_epi8(under, zero)),
-                                                    blend_half(s_hi, _mm256_unpackhi_epi8(under, zero)));
+            const __m256i out = _mm256_packus_epi16(blend_half(s_lo, _mm256_unpacklo_epi8(zero, under)),
+                                                    blend_half(s_hi, _mm256_unpackhi_epi8(zero, under)));
             if (left >= 8) _mm256_storeu_si256(dp, out);
             else _mm256_maskstore_epi32(reinterpret_cast<int*>(dp), mask, out);
         }
