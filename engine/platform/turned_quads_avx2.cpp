@@ -116,47 +116,33 @@ AVX2 int spans_avx2(const Spans& sp, int y0, int y1, Row* out) {
         live = _mm256_and_si256(live, _mm256_castps_si256(_mm256_cmp_ps(hi, lo, _CMP_GT_OQ)));
         __m256i xs = _mm256_add_epi32(xs_box, _mm256_max_epi32(_mm256_setzero_si256(), _mm256_cvttps_epi32(lo)));
         __m256i xe = _mm256_min_epi32(_mm256_set1_epi32(sp.xe_box), _mm256_add_epi32(xs_box, _mm256_cvttps_epi32(hi)));
-        // Trimmed as spans_plain trims, a pixel at a time. The slack puts the
-        // first and last pixels inside one to three pixels in: those three
-        // are looked at in every lane at once, the rare rest one by one.
-        const __m256i one_px = _mm256_set1_epi32(1), two_px = _mm256_set1_epi32(2), three_px = _mm256_set1_epi32(3);
-        __m256i todo = _mm256_and_si256(live, _mm256_cmpgt_epi32(xe, xs));
-        {
-            const __m256i x1 = _mm256_add_epi32(xs, one_px), x2 = _mm256_add_epi32(xs, two_px);
-            const __m256i x3 = _mm256_add_epi32(xs, three_px);
-            const __m256i c0 = _mm256_and_si256(inside(xs), _mm256_cmpgt_epi32(xe, xs));
-            const __m256i c1 = _mm256_and_si256(inside(x1), _mm256_cmpgt_epi32(xe, x1));
-            const __m256i c2 = _mm256_and_si256(inside(x2), _mm256_cmpgt_epi32(xe, x2));
-            const __m256i found = _mm256_or_si256(c0, _mm256_or_si256(c1, c2));
-            __m256i at = _mm256_blendv_epi8(_mm256_min_epi32(x3, xe), x2, c2);
-            at = _mm256_blendv_epi8(_mm256_blendv_epi8(at, x1, c1), xs, c0);
-            xs = _mm256_blendv_epi8(xs, at, todo);
-            todo = _mm256_andnot_si256(found, _mm256_and_si256(todo, _mm256_cmpgt_epi32(xe, xs)));
-        }
-        while (!_mm256_testz_si256(todo, todo)) {
-            const __m256i step = _mm256_andnot_si256(inside(xs), todo);  // -1 where not yet inside
-            xs = _mm256_sub_epi32(xs, step);
-            todo = _mm256_and_si256(step, _mm256_cmpgt_epi32(xe, xs));
-        }
-        todo = _mm256_and_si256(live, _mm256_cmpgt_epi32(xe, xs));
-        {
-            // The last pixel inside: xe - 1, - 2 or - 3 (none left of xs).
-            const __m256i x1 = _mm256_sub_epi32(xe, one_px), x2 = _mm256_sub_epi32(xe, two_px);
-            const __m256i x3 = _mm256_sub_epi32(xe, three_px);
-            const __m256i c1 = _mm256_and_si256(inside(x1), _mm256_cmpgt_epi32(xe, xs));
-            const __m256i c2 = _mm256_and_si256(inside(x2), _mm256_cmpgt_epi32(x1, xs));
-            const __m256i c3 = _mm256_and_si256(inside(x3), _mm256_cmpgt_epi32(x2, xs));
-            const __m256i found = _mm256_or_si256(c1, _mm256_or_si256(c2, c3));
-            __m256i at = _mm256_blendv_epi8(_mm256_max_epi32(x3, xs), x2, c3);
-            at = _mm256_blendv_epi8(_mm256_blendv_epi8(at, x1, c2), xe, c1);
-            xe = _mm256_blendv_epi8(xe, at, todo);
-            todo = _mm256_andnot_si256(found, _mm256_and_si256(todo, _mm256_cmpgt_epi32(xe, xs)));
-        }
-        while (!_mm256_testz_si256(todo, todo)) {
-            const __m256i step = _mm256_andnot_si256(inside(_mm256_add_epi32(xe, _mm256_set1_epi32(-1))), todo);
-            xe = _mm256_add_epi32(xe, step);
-            todo = _mm256_and_si256(step, _mm256_cmpgt_epi32(xe, xs));
-        }
+        // Trimmed as spans_plain trims, a pixel at a time: xs up to the first
+        // pixel inside, xe down to past the last. The slack puts both one to
+        // three pixels in: those three are looked at in every lane at once,
+        // the rare rest one by one.
+        auto trim = [&](__m256i& end, const __m256i& other, bool up) __attribute__((target("avx2"), always_inline)) {
+            const __m256i dir = _mm256_set1_epi32(up ? 1 : -1);
+            const __m256i look = up ? _mm256_setzero_si256() : dir;  // the pixel at end: end itself or end - 1
+            auto more = [&](__m256i e) __attribute__((target("avx2"), always_inline)) {
+                return up ? _mm256_cmpgt_epi32(other, e) : _mm256_cmpgt_epi32(e, other);
+            };
+            __m256i todo = _mm256_and_si256(live, more(end));
+            const __m256i e1 = _mm256_add_epi32(end, dir), e2 = _mm256_add_epi32(e1, dir), e3 = _mm256_add_epi32(e2, dir);
+            const __m256i c0 = _mm256_and_si256(inside(_mm256_add_epi32(end, look)), more(end));
+            const __m256i c1 = _mm256_and_si256(inside(_mm256_add_epi32(e1, look)), more(e1));
+            const __m256i c2 = _mm256_and_si256(inside(_mm256_add_epi32(e2, look)), more(e2));
+            __m256i at = up ? _mm256_min_epi32(e3, other) : _mm256_max_epi32(e3, other);
+            at = _mm256_blendv_epi8(_mm256_blendv_epi8(_mm256_blendv_epi8(at, e2, c2), e1, c1), end, c0);
+            end = _mm256_blendv_epi8(end, at, todo);
+            todo = _mm256_andnot_si256(_mm256_or_si256(c0, _mm256_or_si256(c1, c2)), _mm256_and_si256(todo, more(end)));
+            while (!_mm256_testz_si256(todo, todo)) {
+                const __m256i step = _mm256_andnot_si256(inside(_mm256_add_epi32(end, look)), todo);  // -1: go on
+                end = _mm256_sub_epi32(end, _mm256_sign_epi32(step, dir));
+                todo = _mm256_and_si256(step, more(end));
+            }
+        };
+        trim(xs, xe, true);
+        trim(xe, xs, false);
         live = _mm256_and_si256(live, _mm256_cmpgt_epi32(xe, xs));
         if (_mm256_testz_si256(live, live)) continue;
         const __m256 f = _mm256_cvtepi32_ps(_mm256_sub_epi32(xs, xs_box));
