@@ -45,4 +45,12 @@ struct TurnedQuad {
 void draw_turned_quad(const TurnedQuad& q, const uint32_t* tex, int tex_pitch, int tw, int th, uint32_t* dst,
                       int dst_pitch, int x0, int y0, int x1, int y1);
 
+// The pixel loops draw_turned_quad may run: eight pixels at a time (where the
+// CPU has AVX2), four (SSE2), one. All give the same pixels; by default it
+// takes the fastest this CPU runs, and tests force each in turn.
+enum class QuadLoop { best, avx2, sse2, plain };
+bool quad_loop_available(QuadLoop loop);
+// The loop from now on (`best` the default); gives back the one before.
+QuadLoop use_quad_loop(QuadLoop loop);
+
 }  // namespace eng::platform
