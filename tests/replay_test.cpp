@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "engine/core/director.h"
-#include "engine/platform/options.h"
-#include "engine/platform/replay.h"
-#include "engine/platform/runner.h"
-#include "engine/platform/sdl_renderer.h"
-#include "engine/platform/sdl_view.h"
+#include "engine/platform/run/options.h"
+#include "engine/platform/run/replay.h"
+#include "engine/platform/run/runner.h"
+#include "engine/platform/sdl/sdl_renderer.h"
+#include "engine/platform/sdl/sdl_view.h"
 #include "engine/core/scene.h"
 #include "engine/core/touch.h"
 

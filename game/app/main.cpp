@@ -1,6 +1,6 @@
 // The selkora binary: the game in a window, or headless for replays and screenshots.
-#include "engine/platform/options.h"
-#include "engine/platform/runner.h"
+#include "engine/platform/run/options.h"
+#include "engine/platform/run/runner.h"
 #include "game/app/wiring.h"
 #include "game/shell/app_delegate.h"
 #ifdef __EMSCRIPTEN__

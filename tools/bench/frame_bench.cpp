@@ -12,8 +12,8 @@
 
 #include "engine/core/director.h"
 #include "engine/core/log.h"
-#include "engine/platform/demo_scene.h"
-#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/run/demo_scene.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 #include "engine/core/scene.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "engine/platform/background.h"
+#include "engine/platform/run/game_input.h"
 
 #include "engine/core/app.h"
 #include "engine/core/director.h"
-#include "engine/platform/replay.h"
+#include "engine/platform/run/replay.h"
 
 namespace eng::platform {
 

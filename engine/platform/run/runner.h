@@ -4,7 +4,7 @@
 // drives the frames: against real time in a window, as fast as possible from a
 // replay script when headless.
 #include "engine/core/app.h"
-#include "engine/platform/options.h"
+#include "engine/platform/run/options.h"
 
 namespace eng::platform {
 

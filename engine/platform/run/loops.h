@@ -61,7 +61,7 @@ int run_window(Director& director, Application& app, SdlRenderer& screen, Replay
 // Headless, as fast as it can: the replay script (replay.h) says what arrives
 // before each frame and how many frames pass. 1 if a screenshot failed.
 // With `frame_times` every frame is drawn and timed into that CSV file.
-// (headless.cpp)
+// (replay_loop.cpp)
 int play_replay(Director& director, Application& app, SdlRenderer& screen, const Replay& script,
                 const std::string& frame_times);
 

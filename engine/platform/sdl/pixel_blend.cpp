@@ -1,4 +1,4 @@
-#include "engine/platform/pixel_blend.h"
+#include "engine/platform/sdl/pixel_blend.h"
 
 #include <algorithm>
 #include <cmath>

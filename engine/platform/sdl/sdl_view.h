@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/core/app.h"
-#include "engine/platform/options.h"
-#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/run/options.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 
 struct SDL_Window;
 

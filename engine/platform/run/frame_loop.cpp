@@ -1,4 +1,4 @@
-#include "engine/platform/frame_loop.h"
+#include "engine/platform/run/frame_loop.h"
 
 #include <algorithm>
 

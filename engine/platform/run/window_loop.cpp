@@ -1,4 +1,4 @@
-#include "engine/platform/loops.h"
+#include "engine/platform/run/loops.h"
 
 #include <SDL.h>
 
@@ -9,12 +9,12 @@
 
 #include "engine/core/director.h"
 #include "engine/core/log.h"
-#include "engine/platform/background.h"
-#include "engine/platform/frame_loop.h"
-#include "engine/platform/replay.h"
-#include "engine/platform/sdl_input.h"
-#include "engine/platform/sdl_renderer.h"
-#include "engine/platform/web_runner.h"
+#include "engine/platform/run/game_input.h"
+#include "engine/platform/run/frame_loop.h"
+#include "engine/platform/run/replay.h"
+#include "engine/platform/sdl/sdl_input.h"
+#include "engine/platform/sdl/sdl_renderer.h"
+#include "engine/platform/run/web_runner.h"
 
 namespace eng::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/platform/frame_scale.h"
+#include "engine/platform/sdl/frame_scale.h"
 
 #include <algorithm>
 #include <cstring>

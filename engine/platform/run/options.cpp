@@ -1,4 +1,4 @@
-#include "engine/platform/options.h"
+#include "engine/platform/run/options.h"
 
 #include <SDL.h>
 

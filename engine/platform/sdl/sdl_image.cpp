@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "engine/core/platform.h"
-#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 
 namespace eng::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "game/shell/scene_frame.h"
+#include "game/shell/game_layer.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // tools/web/store_sync.js provides Module.selkoraSyncStore, which merges the
 // folder with the browser's copy and copies it back.
 #ifdef __EMSCRIPTEN__
-#include "engine/platform/web_runner.h"
+#include "engine/platform/run/web_runner.h"
 
 #include <emscripten.h>
 #include <emscripten/html5.h>

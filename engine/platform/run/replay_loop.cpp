@@ -1,4 +1,4 @@
-#include "engine/platform/loops.h"
+#include "engine/platform/run/loops.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,10 +6,10 @@
 
 #include "engine/core/director.h"
 #include "engine/core/log.h"
-#include "engine/platform/background.h"
-#include "engine/platform/frame_loop.h"
-#include "engine/platform/replay.h"
-#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/run/game_input.h"
+#include "engine/platform/run/frame_loop.h"
+#include "engine/platform/run/replay.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 
 namespace eng::platform {
 namespace {

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/platform/pixel_blend.h"
-#include "engine/platform/sdl_draw.h"
-#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/sdl/pixel_blend.h"
+#include "engine/platform/sdl/sdl_draw.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 
 namespace eng::platform {
 namespace {

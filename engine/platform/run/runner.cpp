@@ -1,4 +1,4 @@
-#include "engine/platform/runner.h"
+#include "engine/platform/run/runner.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -10,12 +10,12 @@
 #include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/store.h"
-#include "engine/platform/demo_scene.h"
-#include "engine/platform/sdl_renderer.h"
-#include "engine/platform/replay.h"
-#include "engine/platform/sdl_audio.h"
-#include "engine/platform/sdl_view.h"
-#include "engine/platform/loops.h"
+#include "engine/platform/run/demo_scene.h"
+#include "engine/platform/sdl/sdl_renderer.h"
+#include "engine/platform/run/replay.h"
+#include "engine/platform/sdl/sdl_audio.h"
+#include "engine/platform/sdl/sdl_view.h"
+#include "engine/platform/run/loops.h"
 
 namespace eng::platform {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/platform/replay.h"
+#include "engine/platform/run/replay.h"
 
 #include <algorithm>
 #include <cerrno>

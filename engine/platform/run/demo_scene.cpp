@@ -1,4 +1,4 @@
-#include "engine/platform/demo_scene.h"
+#include "engine/platform/run/demo_scene.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
-#include "engine/platform/sdl_input.h"
+#include "engine/platform/sdl/sdl_input.h"
 
 #include <SDL.h>
 
-#include "engine/platform/background.h"
+#include "engine/platform/run/game_input.h"
 
 namespace eng::platform {
 

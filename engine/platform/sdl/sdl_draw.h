@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 
 namespace eng::platform {
 

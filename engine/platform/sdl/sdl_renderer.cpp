@@ -1,6 +1,6 @@
-#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 
-#include "engine/platform/sdl_draw.h"
+#include "engine/platform/sdl/sdl_draw.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "engine/core/png_size.h"
-#include "engine/platform/frame_scale.h"
+#include "engine/platform/sdl/frame_scale.h"
 
 namespace eng::platform {
 namespace {

@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "engine/platform/sdl_draw.h"
-#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/sdl/sdl_draw.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 
 namespace eng::platform {
 namespace {

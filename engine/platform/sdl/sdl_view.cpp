@@ -1,4 +1,4 @@
-#include "engine/platform/sdl_view.h"
+#include "engine/platform/sdl/sdl_view.h"
 
 #include <SDL.h>
 #include <unistd.h>
