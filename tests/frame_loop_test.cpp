@@ -9,6 +9,7 @@
 #include "engine/core/app.h"
 #include "engine/platform/run/game_input.h"
 #include "engine/platform/run/frame_loop.h"
+#include "engine/platform/run/frame_pacer.h"
 #include "engine/platform/run/replay.h"
 #include "harness.h"
 

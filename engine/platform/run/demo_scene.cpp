@@ -310,7 +310,7 @@ std::unique_ptr<Scene> make_demo_scene() {
 
 bool DemoApp::did_finish_launching() {
     Director& d = Director::get();
-    if (!d.view()) d.create_view("Selkora demo");
+    if (!d.view()) d.create_view(title_);
     d.set_stats_overlay(false);
     d.set_frame_interval(1.0 / 60.0);
     d.run_with_scene(make_demo_scene());

@@ -2,7 +2,7 @@
 
 #include "engine/core/app.h"
 #include "engine/core/director.h"
-#include "engine/platform/run/replay.h"
+#include "engine/platform/run/replay_recorder.h"
 
 namespace eng::platform {
 

@@ -36,11 +36,11 @@ std::string binary_folder(const char* argv0) {
 }
 
 // A build keeps its assets beside the binary; an installed binary
-// (PREFIX/bin) finds them in PREFIX/share/selkora. No absolute path of the
+// (PREFIX/bin) finds them in PREFIX/share/NAME. No absolute path of the
 // build is kept in the binary, so an installed or moved tree still works.
-std::string default_assets(const char* argv0, const char* compiled_in) {
+std::string default_assets(const char* argv0, const std::string& name, const char* compiled_in) {
     const std::string dir = binary_folder(argv0);
-    for (const char* rel : {"assets", "../share/selkora/assets"}) {
+    for (const std::string& rel : {std::string("assets"), "../share/" + name + "/assets"}) {
         std::error_code ec;
         const std::filesystem::path p = std::filesystem::path(dir + rel).lexically_normal();
         if (std::filesystem::is_directory(p, ec)) return p.string();
@@ -50,19 +50,11 @@ std::string default_assets(const char* argv0, const char* compiled_in) {
 
 }  // namespace
 
-std::string help_text() {
-    return
-#include "selkora_usage.inc"
-        ;
-}
-
-const char* version() { return SELKORA_VERSION; }
-
-bool detail::parse_options(int argc, char** argv, Options& out, int& exit_code,
+bool detail::parse_options(int argc, char** argv, const AppIdentity& id, Options& out, int& exit_code,
                            const char* compiled_assets) {
     Options o;
     auto fail = [&](const std::string& msg) {
-        std::fprintf(stderr, "selkora: %s\nTry 'selkora --help'.\n", msg.c_str());
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", id.name.c_str(), msg.c_str(), id.name.c_str());
         exit_code = 2;
         return false;
     };
@@ -93,12 +85,12 @@ bool detail::parse_options(int argc, char** argv, Options& out, int& exit_code,
         };
         if (a == "--help" || a == "-h") {
             if (has_value) return fail("--help takes no value");
-            std::fputs(help_text().c_str(), stdout);
+            std::fputs(id.usage.c_str(), stdout);
             exit_code = 0;
             return false;
         } else if (a == "--version") {
             if (has_value) return fail("--version takes no value");
-            std::printf("selkora %s\n", version());
+            std::printf("%s %s\n", id.name.c_str(), id.version.c_str());
             exit_code = 0;
             return false;
         } else if (a == "--size") {
@@ -144,12 +136,12 @@ bool detail::parse_options(int argc, char** argv, Options& out, int& exit_code,
     // Replays are played off screen.
     if (!o.replay.empty()) o.headless = true;
     if (o.window_size.w > 0 && o.headless) return fail("--window-size needs a window (no --headless or --replay)");
-    if (o.assets.empty()) o.assets = default_assets(argc > 0 ? argv[0] : nullptr, compiled_assets);
+    if (o.assets.empty()) o.assets = default_assets(argc > 0 ? argv[0] : nullptr, id.name, compiled_assets);
     if (o.data_dir.empty()) {
         // The XDG rules ignore an empty or relative XDG_DATA_HOME; SDL would
-        // take it and save under "/Selkora".
+        // take it and save under "/ORG".
         if (const char* x = std::getenv("XDG_DATA_HOME"); x && x[0] != '/') unsetenv("XDG_DATA_HOME");
-        if (char* pref = SDL_GetPrefPath("Selkora", "selkora")) {
+        if (char* pref = SDL_GetPrefPath(id.data_org.c_str(), id.data_app.c_str())) {
             o.data_dir = pref;
             SDL_free(pref);
             while (o.data_dir.size() > 1 && o.data_dir.back() == '/') o.data_dir.pop_back();

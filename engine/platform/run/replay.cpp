@@ -5,8 +5,8 @@
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <sstream>
 
 #include "engine/core/file_read.h"
@@ -179,62 +179,6 @@ std::string format_command(const ReplayCommand& c) {
     case ReplayCommand::Kind::Screenshot: return "screenshot " + c.file;
     }
     return "";
-}
-
-// ---------------------------------------------------------------- recorder
-
-ReplayRecorder::~ReplayRecorder() { close(); }
-
-bool ReplayRecorder::open(const std::string& path, std::string& error) {
-    close();
-    f_ = std::fopen(path.c_str(), "w");
-    if (!f_) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    std::fputs("# recorded by selkora; play with --headless --replay\n", f_);
-    return true;
-}
-
-void ReplayRecorder::write_frames() {
-    if (!f_ || pending_frames_ == 0) return;
-    std::fprintf(f_, "frames %ld\n", pending_frames_);
-    pending_frames_ = 0;
-    // A window killed with its display keeps what was recorded until then.
-    std::fflush(f_);
-}
-
-void ReplayRecorder::touch(TouchPhase phase, int id, Vec2 at) {
-    if (!f_) return;
-    write_frames();
-    ReplayCommand c;
-    c.kind = ReplayCommand::Kind::Touch;
-    c.phase = phase;
-    c.id = id;
-    c.at = at;
-    std::fprintf(f_, "%s\n", format_command(c).c_str());
-    std::fflush(f_);
-}
-
-void ReplayRecorder::background() {
-    if (!f_) return;
-    write_frames();
-    std::fputs("background\n", f_);
-    std::fflush(f_);
-}
-
-void ReplayRecorder::foreground() {
-    if (!f_) return;
-    write_frames();
-    std::fputs("foreground\n", f_);
-    std::fflush(f_);
-}
-
-void ReplayRecorder::close() {
-    if (!f_) return;
-    write_frames();
-    std::fclose(f_);
-    f_ = nullptr;
 }
 
 }  // namespace eng::platform

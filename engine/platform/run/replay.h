@@ -1,11 +1,11 @@
 #pragma once
-// Replay scripts: what a headless run plays, and what a window run records.
+// Replay scripts: what a headless run plays, and what a window run records
+// (replay_recorder.h).
 // The format is written once, in docs/usage.md's usage block, which is also what
-// `selkora --help` prints. A script plays at most kMaxReplayFrames frames in
+// the game's --help prints. A script plays at most kMaxReplayFrames frames in
 // all (one hour at 60 frames a second): more is a typo, not a test. The file
 // is read through the file service (a regular file of at most kMaxReplayBytes,
 // file_read.h).
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -37,24 +37,6 @@ bool parse_replay(const std::string& text, Replay& out, std::string& error,
                   double frame_sec = 1.0 / 60.0);
 bool load_replay(const std::string& path, Replay& out, std::string& error,
                  double frame_sec = 1.0 / 60.0);
-
-// Writes what a window run plays, in the same format, as it happens.
-class ReplayRecorder {
-public:
-    ~ReplayRecorder();
-    bool open(const std::string& path, std::string& error);
-    // A frame was stepped; frames between events are written as one "frames N".
-    void frame() { ++pending_frames_; }
-    void touch(TouchPhase phase, int id, Vec2 at);
-    void background();
-    void foreground();
-    void close();
-
-private:
-    void write_frames();
-    std::FILE* f_ = nullptr;
-    long pending_frames_ = 0;
-};
 
 // One command as a script line (without the newline).
 std::string format_command(const ReplayCommand& c);

@@ -1,14 +1,14 @@
-#include "engine/platform/run/loops.h"
+#include "engine/platform/run/replay_loop.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 
 #include "engine/core/director.h"
-#include "engine/core/log.h"
-#include "engine/platform/run/game_input.h"
 #include "engine/platform/run/frame_loop.h"
+#include "engine/platform/run/game_input.h"
 #include "engine/platform/run/replay.h"
+#include "engine/platform/run/replay_feed.h"
 #include "engine/platform/sdl/sdl_renderer.h"
 
 namespace eng::platform {
@@ -102,38 +102,11 @@ private:
 
 }  // namespace
 
-// The commands up to the next frames, in order; the script's end ends the loop.
-bool ReplayFeed::deliver() {
-    while (left_ == 0 && next_ < script_.commands.size()) {
-        const ReplayCommand& c = script_.commands[next_++];
-        switch (c.kind) {
-        case ReplayCommand::Kind::Frames: left_ = c.frames; break;
-        case ReplayCommand::Kind::Touch: game_.touch(c.phase, c.id, c.at); break;
-        case ReplayCommand::Kind::Background: game_.enter_background(); break;
-        case ReplayCommand::Kind::Foreground: game_.enter_foreground(); break;
-        case ReplayCommand::Kind::Screenshot: screenshot(c.line, c.file); break;
-        }
-    }
-    return left_ > 0;
-}
-
-void ReplayFeed::screenshot(int line, const std::string& file) {
-    std::string err;
-    d_.draw();
-    if (!screen_.save_png(file, err)) {
-        log("replay: line %d: cannot write screenshot \"%s\": %s", line, file.c_str(), err.c_str());
-        status_ = 1;
-    } else {
-        log("replay: screenshot \"%s\" at frame %llu", file.c_str(),
-            static_cast<unsigned long long>(d_.frames()));
-    }
-}
-
 int play_replay(Director& director, Application& app, SdlRenderer& screen, const Replay& script,
-                const std::string& frame_times) {
+                const std::string& frame_times, std::string& error) {
     FrameTimes times;
     if (!frame_times.empty() && !times.open(frame_times)) {
-        std::fprintf(stderr, "selkora: cannot write the frame times %s\n", frame_times.c_str());
+        error = "cannot write the frame times " + frame_times;
         return 1;
     }
     ReplayHost host(director, app, screen, script, times);

@@ -1,4 +1,4 @@
-#include "engine/platform/run/loops.h"
+#include "engine/platform/run/window_loop.h"
 
 #include <SDL.h>
 
@@ -9,9 +9,12 @@
 
 #include "engine/core/director.h"
 #include "engine/core/log.h"
-#include "engine/platform/run/game_input.h"
 #include "engine/platform/run/frame_loop.h"
+#include "engine/platform/run/frame_pacer.h"
+#include "engine/platform/run/game_input.h"
 #include "engine/platform/run/replay.h"
+#include "engine/platform/run/replay_feed.h"
+#include "engine/platform/run/replay_recorder.h"
 #include "engine/platform/sdl/sdl_input.h"
 #include "engine/platform/sdl/sdl_renderer.h"
 #include "engine/platform/run/web_runner.h"
