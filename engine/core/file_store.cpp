@@ -39,7 +39,6 @@
 namespace eng {
 namespace {
 
-
 // The browser build has no threads unless it was built for them: it saves at once.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
 constexpr bool kHaveThreads = false;
