@@ -3,7 +3,7 @@
 // composition root before any test opens one.
 #include <gtest/gtest.h>
 
-#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 #include "game/app/wiring.h"
 
 int main(int argc, char** argv) {

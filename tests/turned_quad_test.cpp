@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/platform/pixel_blend.h"
-#include "engine/platform/turned_quads.h"
+#include "engine/platform/sdl/pixel_blend.h"
+#include "engine/platform/sdl/turned_quads.h"
 
 namespace {
 

@@ -124,7 +124,7 @@ void Director::apply_pending() {
 }
 
 namespace {
-// The last part of a class's mangled name ("N7selkora7Phase_5E" -> "Phase_5"),
+// The last part of a class's mangled name ("N4game7Phase_5E" -> "Phase_5"),
 // without the demangler, which is large in the browser build.
 std::string class_name(const Node& n) {
     const char* p = typeid(n).name();

@@ -19,7 +19,7 @@
 //     Director, advance the Director by 1/60 s as often as time asks, draw
 //     once, present (platform/frame_loop.h). A platform that goes to the
 //     background cancels held touches, tells the Application and flushes the
-//     store before it stops stepping (platform/background.h).
+//     store before it stops stepping (platform/run/game_input.h).
 #include <cstddef>
 #include <cstdint>
 #include <string>

@@ -12,9 +12,9 @@
 
 #include "engine/core/director.h"
 #include "engine/core/log.h"
-#include "engine/platform/demo_scene.h"
-#include "engine/platform/pixel_blend.h"
-#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/run/demo_scene.h"
+#include "engine/platform/sdl/pixel_blend.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 #include "engine/core/scene.h"
 
 namespace {

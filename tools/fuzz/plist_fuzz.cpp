@@ -8,7 +8,7 @@
 
 #include "engine/core/particles.h"
 #include "engine/core/null_renderer.h"
-#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 #include "game/app/wiring.h"
 #include "game/shell/levels.h"
 #include "monkey_play.h"
