@@ -135,7 +135,11 @@ private:
     std::vector<uint16_t> filtered_;
 };
 
+bool own_scaled_copies = true;
+
 }  // namespace
+
+void use_own_scaled_copies(bool on) { own_scaled_copies = on; }
 
 void stretch_linear(const uint32_t* src, int src_pitch, int sw, int sh, int dw, int dh, int x0, int y0, int x1,
                     int y1, uint32_t* out, int out_pitch) {
@@ -205,7 +209,7 @@ bool scaled_quad_clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex*
 #if !defined(__SSE2__)
     return false;
 #endif
-    if (!st || st->is_target() || !st->sdl() || (blend.src == gl::ZERO && blend.dst == gl::ZERO)) return false;
+    if (!own_scaled_copies || !st || st->is_target() || !st->sdl() || (blend.src == gl::ZERO && blend.dst == gl::ZERO)) return false;
     Uint32 format = 0;
     int access = 0;
     if (SDL_QueryTexture(st->sdl(), &format, &access, nullptr, nullptr) != 0 ||
@@ -247,7 +251,7 @@ bool scaled_quad_clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex*
 // rectangle with the colour), or a picture that cannot be read.
 bool SdlRenderer::software_scaled(Batch& b, const SdlVert& a, const SdlVert& c) {
     SDL_Surface* screen = direct_screen();
-    if (!screen || !b.tex || b.tex->is_target() || b.tex_w <= 0 || b.tex_h <= 0) return false;
+    if (!own_scaled_copies || !screen || !b.tex || b.tex->is_target() || b.tex_w <= 0 || b.tex_h <= 0) return false;
     SDL_Texture* t = b.tex->tex_;
     Uint32 format = 0;
     int access = 0;
