@@ -67,6 +67,7 @@ TEST(ScaledBlend, DrawsWhatSdlsScaledCopyDraws) {
         {"added", 8, 8, {0, 0, 8, 8}, {3, 3, 16, 16}, SDL_BLENDMODE_ADD, {255, 210, 120, 200}},
         {"modulated", 8, 8, {0, 0, 8, 8}, {3, 3, 16, 16}, SDL_BLENDMODE_MOD, white},
         {"a long row, four pixels at a time", 101, 3, {0, 0, 101, 3}, {0, 2, 37, 9}, SDL_BLENDMODE_BLEND, white},
+        {"twice, a long row from an odd pixel", 60, 3, {0, 0, 60, 3}, {-3, 2, 120, 6}, SDL_BLENDMODE_BLEND, white},
         {"wider than the target", 40, 4, {0, 0, 40, 4}, {-9, 6, 80, 8}, SDL_BLENDMODE_BLEND, white},
     };
     constexpr int W = 36, H = 30;

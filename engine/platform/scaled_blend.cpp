@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -55,6 +54,8 @@ public:
     Stretch(const uint32_t* src, int src_pitch, int sw, int sh, int dw, int dh, int x0, int x1)
         : src_(reinterpret_cast<const uint8_t*>(src)), pitch_(src_pitch), rows_(sh, dh), width_(x1 - x0) {
         const Axis cols(sw, dw);
+        x0_ = x0;
+        twice_ = dw == 2 * sw;
         first_ = tap(cols, x0).i0;
         last_ = tap(cols, x1 - 1).i1;
         off0_.resize(size_t(width_));
@@ -67,44 +68,70 @@ public:
             weights_[size_t(j)] = uint32_t(128 - t.w) | uint32_t(t.w) << 16;
         }
         filtered_.resize(size_t(last_ - first_ + 1) * 4);
+        second_.resize(filtered_.size());
     }
 
     // Destination row y into `out` (width_ pixels).
     void row(int y, uint32_t* out) {
         const Tap t = tap(rows_, y);
-        const uint8_t* top = src_ + size_t(t.i0) * size_t(pitch_) + size_t(first_) * 4;
-        const uint8_t* bottom = src_ + size_t(t.i1) * size_t(pitch_) + size_t(first_) * 4;
-        filter_rows(top, bottom, t.w);
-        filter_columns(out);
+        filter_rows(t, t.w, nullptr);
+        filter_columns(filtered_.data(), out);
+    }
+
+    // Rows y and y + 1. Drawn larger, both often lie between the same two
+    // rows of texels, which are then read once for both.
+    void row_pair(int y, uint32_t* a, uint32_t* b) {
+        const Tap t = tap(rows_, y), u = tap(rows_, y + 1);
+        if (t.i0 != u.i0 || t.i1 != u.i1) {
+            row(y, a);
+            row(y + 1, b);
+            return;
+        }
+        filter_rows(t, u.w, second_.data());
+        filter_columns(filtered_.data(), a);
+        filter_columns(second_.data(), b);
     }
 
 private:
-    // Each texel used, between the two rows: channel * (128 - w) + next row's * w.
-    void filter_rows(const uint8_t* top, const uint8_t* bottom, int w) {
+    // Each texel used, between the rows of `t`: channel * (128 - w) + next
+    // row's * w, into filtered_; with `also`, the same rows with weight w2 there.
+    void filter_rows(const Tap& t, int w2, uint16_t* also) {
+        const uint8_t* top = src_ + size_t(t.i0) * size_t(pitch_) + size_t(first_) * 4;
+        const uint8_t* bottom = src_ + size_t(t.i1) * size_t(pitch_) + size_t(first_) * 4;
         uint16_t* f = filtered_.data();
-        const int n = (last_ - first_ + 1) * 4;
+        const int w = t.w, n = (last_ - first_ + 1) * 4;
         int k = 0;
 #if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128(), wt = _mm_set1_epi16(short(128 - w)), wb = _mm_set1_epi16(short(w));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i wt = _mm_set1_epi16(short(128 - w)), wb = _mm_set1_epi16(short(w));
+        const __m128i wt2 = _mm_set1_epi16(short(128 - w2)), wb2 = _mm_set1_epi16(short(w2));
+        auto mix = [](__m128i a, __m128i b, __m128i ta, __m128i tb) {
+            return _mm_add_epi16(_mm_mullo_epi16(a, ta), _mm_mullo_epi16(b, tb));
+        };
         for (; k + 16 <= n; k += 16) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k));
-            const __m128i lo = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), wt),
-                                             _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wb));
-            const __m128i hi = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), wt),
-                                             _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wb));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(f + k), lo);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(f + k + 8), hi);
+            const __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
+            const __m128i blo = _mm_unpacklo_epi8(b, zero), bhi = _mm_unpackhi_epi8(b, zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(f + k), mix(alo, blo, wt, wb));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(f + k + 8), mix(ahi, bhi, wt, wb));
+            if (also) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(also + k), mix(alo, blo, wt2, wb2));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(also + k + 8), mix(ahi, bhi, wt2, wb2));
+            }
         }
 #endif
-        for (; k < n; ++k) f[k] = uint16_t(top[k] * (128 - w) + bottom[k] * w);
+        for (; k < n; ++k) {
+            f[k] = uint16_t(top[k] * (128 - w) + bottom[k] * w);
+            if (also) also[k] = uint16_t(top[k] * (128 - w2) + bottom[k] * w2);
+        }
     }
 
     // Each pixel between its two filtered texels, rounded down once.
-    void filter_columns(uint32_t* out) const {
-        const uint16_t* f = filtered_.data();
+    void filter_columns(const uint16_t* f, uint32_t* out) const {
         int j = 0;
 #if defined(__SSE2__)
+        if (twice_) j = filter_twice(f, out);
         auto one = [&](int at) {
             const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f + off0_[size_t(at)]));
             const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f + off1_[size_t(at)]));
@@ -116,7 +143,11 @@ private:
             _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(p01, p23));
         }
 #endif
-        for (; j < width_; ++j) {
+        one_by_one(f, j, width_, out);
+    }
+
+    void one_by_one(const uint16_t* f, int from, int to, uint32_t* out) const {
+        for (int j = from; j < to; ++j) {
             const uint16_t *a = f + off0_[size_t(j)], *b = f + off1_[size_t(j)];
             const uint32_t wa = weights_[size_t(j)] & 0xffff, wb = weights_[size_t(j)] >> 16;
             uint32_t px = 0;
@@ -125,14 +156,49 @@ private:
         }
     }
 
+#if defined(__SSE2__)
+    // At twice the size (a tablet's screen) pixels 2k + 1 and 2k + 2 both lie
+    // between texels k and k + 1, a quarter and three quarters of the way:
+    // one load of the two gives both. Returns where the general loop goes on.
+    int filter_twice(const uint16_t* filtered, uint32_t* out) const {
+        int j = 0;
+        // To the first pixel 2k + 1 (pixel 0, before the first texel's centre, takes that texel alone).
+        while (j < width_ && (x0_ + j) % 2 == 0) ++j;
+        one_by_one(filtered, 0, j, out);
+        if (j >= width_) return j;
+        const uint16_t* f = filtered + off0_[size_t(j)];
+        const __m128i quarter = _mm_set1_epi32(96 | 32 << 16), three = _mm_set1_epi32(32 | 96 << 16);
+        auto pair = [&](const uint16_t* at, __m128i& a, __m128i& b) {
+            const __m128i both = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const __m128i mixed = _mm_unpacklo_epi16(both, _mm_srli_si128(both, 8));
+            a = _mm_srli_epi32(_mm_madd_epi16(mixed, quarter), 14);
+            b = _mm_srli_epi32(_mm_madd_epi16(mixed, three), 14);
+        };
+        // Four pixels from texels k .. k + 2; the last pixel, past the last
+        // texel's centre, is left to the general loop.
+        const int texels = int(filtered_.size() / 4) - (off0_[size_t(j)] / 4);
+        int k = 0;
+        for (; j + 4 <= width_ && k + 3 <= texels; j += 4, k += 2) {
+            __m128i p0, p1, p2, p3;
+            pair(f + 4 * k, p0, p1);
+            pair(f + 4 * k + 4, p2, p3);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                             _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)));
+        }
+        return j;
+    }
+#endif
+
     const uint8_t* src_;
     int pitch_;
     Axis rows_;
     int width_;
+    int x0_ = 0;          // the first column's place in the destination
+    bool twice_ = false;  // drawn at exactly twice the picture's width
     int first_ = 0, last_ = 0;  // the texels the columns use
     std::vector<int> off0_, off1_;
     std::vector<uint32_t> weights_;  // 128 - w in the low half, w in the high
-    std::vector<uint16_t> filtered_;
+    std::vector<uint16_t> filtered_, second_;
 };
 
 bool own_scaled_copies = true;
@@ -145,8 +211,10 @@ void stretch_linear(const uint32_t* src, int src_pitch, int sw, int sh, int dw, 
                     int y1, uint32_t* out, int out_pitch) {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || x1 <= x0 || y1 <= y0) return;
     Stretch s(src, src_pitch, sw, sh, dw, dh, x0, x1);
-    for (int y = y0; y < y1; ++y)
-        s.row(y, reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y - y0) * size_t(out_pitch)));
+    auto at = [&](int y) { return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y - y0) * size_t(out_pitch)); };
+    int y = y0;
+    for (; y + 2 <= y1; y += 2) s.row_pair(y, at(y), at(y + 1));
+    if (y < y1) s.row(y, at(y));
 }
 
 bool draw_scaled(const uint32_t* tex, int tex_pitch, const ScaledDraw& d, SDL_Surface* dst, int x0, int y0, int x1,
@@ -186,12 +254,16 @@ bool draw_scaled(const uint32_t* tex, int tex_pitch, const ScaledDraw& d, SDL_Su
     Stretch s(reinterpret_cast<const uint32_t*>(src), tex_pitch, d.sw, d.sh, d.dw, d.dh, x0 - d.dx, x1 - d.dx);
     for (int y = y0; y < y1; y += block) {
         const int n = std::min(block, y1 - y);
-        for (int k = 0; k < n; ++k) s.row(y + k - d.dy, buf.data() + size_t(k) * size_t(w));
         auto* to = static_cast<uint8_t*>(dst->pixels) + size_t(y) * size_t(dst->pitch) + size_t(x0) * 4;
+        // Straight into the target when copied.
+        uint32_t* rows_at = copy ? reinterpret_cast<uint32_t*>(to) : buf.data();
+        const size_t rows_pitch = copy ? size_t(dst->pitch) / 4 : size_t(w);
+        int k = 0;
+        for (; k + 2 <= n; k += 2) s.row_pair(y + k - d.dy, rows_at + size_t(k) * rows_pitch, rows_at + size_t(k + 1) * rows_pitch);
+        if (k < n) s.row(y + k - d.dy, rows_at + size_t(k) * rows_pitch);
+        if (copy) continue;
         if (blend) {
             blend_argb(buf.data(), w * 4, reinterpret_cast<uint32_t*>(to), dst->pitch, w, n);
-        } else if (copy) {
-            for (int k = 0; k < n; ++k) std::memcpy(to + size_t(k) * size_t(dst->pitch), buf.data() + size_t(k) * size_t(w), size_t(w) * 4);
         } else {
             SDL_Rect from{0, 0, w, n}, at{x0, y, w, n};
             SDL_BlitSurface(rows, &from, dst, &at);

@@ -13,6 +13,7 @@
 #include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/platform/demo_scene.h"
+#include "engine/platform/scaled_blend.h"
 #include "engine/platform/sdl_renderer.h"
 #include "engine/core/scene.h"
 
@@ -92,6 +93,39 @@ void BM_FullScreenLayers(benchmark::State& state) {
                    (changes_only ? ", only what changed" : ""));
 }
 BENCHMARK(BM_FullScreenLayers)->Args({40, 0, 0})->Args({40, 1, 0})->Args({40, 0, 1})->Unit(benchmark::kMillisecond);
+
+// Pictures made at the design size drawn on a screen `scale` times larger,
+// as on a tablet: an opaque background and mostly transparent layers, every
+// frame drawn whole, by our own scaled path (1) or by SDL's (0).
+void BM_ScaledLayers(benchmark::State& state) {
+    const int scale = int(state.range(0));
+    const bool own = state.range(1) != 0;
+    eng::platform::use_own_scaled_copies(own);
+    {
+        Headless h({768.0f * float(scale), 1024.0f * float(scale)});
+        h.renderer->set_redraw_changes_only(false);
+        auto scene = eng::Scene::create();
+        for (int k = 0; k < 7; ++k) {
+            auto px = layer_pixels(768, 1024, k);
+            if (k == 0)
+                for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+            auto s = std::make_unique<eng::Sprite>();
+            s->set_texture(h.renderer->create_texture(768, 1024, px.data()), {768, 1024});
+            s->set_position(384.0f * float(scale), 512.0f * float(scale));
+            s->set_scale(float(scale));
+            scene->add_child(std::move(s));
+        }
+        h.director->run_with_scene(std::move(scene));
+        h.director->apply_pending();
+        for (auto _ : state) {
+            h.director->step_frame();
+            h.renderer->flush();
+        }
+    }
+    eng::platform::use_own_scaled_copies(true);
+    state.SetLabel("x" + std::to_string(scale) + (own ? ", our scaled path" : ", SDL's scaled blit"));
+}
+BENCHMARK(BM_ScaledLayers)->Args({1, 1})->Args({2, 0})->Args({2, 1})->Args({3, 1})->Unit(benchmark::kMillisecond);
 
 // A decoded full-screen picture made into a texture: what a scene switch
 // pays per picture once decoding happens on workers.
