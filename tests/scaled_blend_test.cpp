@@ -17,24 +17,12 @@
 #include "engine/platform/scaled_blend.h"
 #include "engine/platform/sdl_renderer.h"
 #include "harness.h"
+#include "pixels.h"
 
 using eng::platform::ScaledDraw;
+using test::random_pixels;
 
 namespace {
-
-// Random ARGB with runs of clear, opaque and half transparent pixels, as
-// pictures have them; opaque throughout when asked.
-std::vector<uint32_t> random_pixels(size_t n, std::mt19937& rng, bool opaque) {
-    std::vector<uint32_t> px(n);
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t v = rng();
-        if (opaque) v |= 0xff000000u;
-        else if ((i / 3) % 4 == 0) v &= 0x00ffffffu;
-        else if ((i / 5) % 4 == 1) v |= 0xff000000u;
-        px[i] = v;
-    }
-    return px;
-}
 
 struct Case {
     const char* what;
