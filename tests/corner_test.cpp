@@ -24,11 +24,14 @@
 #include "game/popups/Injection_popup.h"
 #include "game/popups/scan_popup.h"
 #include "game/shell/app_delegate.h"
+#include "game/app/identity.h"
 #include "game/shell/progress.h"
 #include "game/shell/settings.h"
 #include "game_fixture.h"
 
 namespace {
+
+const std::string& kStoreFormat = selkora::identity().store_format;
 
 using selkora::settings;
 
@@ -224,12 +227,12 @@ TEST_F(Corner, SettingsComeBackAtTheNextStartAndAMissingKeyIsOff) {
 TEST_F(Corner, ASettingSavedInOneWindowKeepsWhatAnotherSavedMeanwhile) {
     const std::string dir = store_dir(), path = dir + "/selkora.store";
     ASSERT_FALSE(dir.empty());
-    auto mine = std::make_unique<eng::FileStore>(path);
+    auto mine = std::make_unique<eng::FileStore>(path, kStoreFormat);
     mine->load();
     harness.director().set_store(std::move(mine));
     selkora::load_settings();
 
-    eng::FileStore other(path);
+    eng::FileStore other(path, kStoreFormat);
     other.load();
     other.set_bool(selkora::kGentleHelpKey, true);
     other.set_bool(selkora::kMusicOffKey, true);
@@ -237,7 +240,7 @@ TEST_F(Corner, ASettingSavedInOneWindowKeepsWhatAnotherSavedMeanwhile) {
     selkora::set_effects_off(true);  // this window still thinks the others are off
     selkora::set_music_off(false);   // no change here: nothing written
 
-    eng::FileStore after(path);
+    eng::FileStore after(path, kStoreFormat);
     after.load();
     EXPECT_TRUE(after.get_bool(selkora::kGentleHelpKey));
     EXPECT_TRUE(after.get_bool(selkora::kMusicOffKey));
@@ -253,7 +256,7 @@ TEST_F(Corner, ASettingSavedInOneWindowKeepsWhatAnotherSavedMeanwhile) {
 TEST_F(Corner, StartOverHoldsAgainstACopyWithTheOldProgress) {
     const std::string dir = store_dir(), path = dir + "/selkora.store";
     ASSERT_FALSE(dir.empty());
-    eng::FileStore stale(path);
+    eng::FileStore stale(path, kStoreFormat);
     stale.keep_furthest(selkora::forward_keys());
     stale.load();
     stale.set_bool("isRunMoreThanOnce", true);
@@ -261,7 +264,7 @@ TEST_F(Corner, StartOverHoldsAgainstACopyWithTheOldProgress) {
     stale.set_int("Get_Current_Level", 6);
     ASSERT_TRUE(stale.flush());
 
-    auto mine = std::make_unique<eng::FileStore>(path);
+    auto mine = std::make_unique<eng::FileStore>(path, kStoreFormat);
     mine->load();
     harness.director().set_store(std::move(mine));
     selkora::AppDelegate app;
@@ -277,7 +280,7 @@ TEST_F(Corner, StartOverHoldsAgainstACopyWithTheOldProgress) {
         ASSERT_TRUE(stale.flush());
         EXPECT_EQ(stale.get_int("Get_Level"), 0) << "the stale copy takes the fresh start";
         EXPECT_EQ(stale.get_int("Get_Current_Level"), 1);
-        eng::FileStore after(path);
+        eng::FileStore after(path, kStoreFormat);
         after.load();
         EXPECT_EQ(after.get_int("Get_Level"), 0);
         EXPECT_EQ(after.get_int("Start_Over_Count"), round);

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "engine/core/app.h"
-#include "engine/platform/background.h"
-#include "engine/platform/frame_loop.h"
-#include "engine/platform/replay.h"
+#include "engine/platform/run/game_input.h"
+#include "engine/platform/run/frame_loop.h"
+#include "engine/platform/run/frame_pacer.h"
+#include "engine/platform/run/replay.h"
 #include "harness.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/platform/frame_scale.h"
+#include "engine/platform/sdl/frame_scale.h"
 
 namespace {
 

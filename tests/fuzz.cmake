@@ -6,3 +6,4 @@ add_executable(plist_corpus_check
 target_link_libraries(plist_corpus_check PRIVATE selkora_engine)
 add_test(NAME plist_fuzz_corpus
   COMMAND plist_corpus_check ${CMAKE_SOURCE_DIR}/tools/fuzz/corpus ${CMAKE_CURRENT_SOURCE_DIR}/data/particles)
+set_tests_properties(plist_fuzz_corpus PROPERTIES LABELS build)

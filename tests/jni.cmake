@@ -18,11 +18,11 @@ add_custom_target(jni_test_classes DEPENDS ${java_out}/org/selkora/test/Host.cla
 
 add_executable(jni_bridge_test ${CMAKE_CURRENT_SOURCE_DIR}/jni_bridge.cpp ${CMAKE_SOURCE_DIR}/game/shell/jni_host.cpp)
 target_include_directories(jni_bridge_test PRIVATE ${CMAKE_SOURCE_DIR} ${JNI_INCLUDE_DIRS})
-target_link_libraries(jni_bridge_test PRIVATE selkora_game GTest::gtest GTest::gtest_main ${JNI_LIBRARIES})
+target_link_libraries(jni_bridge_test PRIVATE selkora_shell GTest::gtest GTest::gtest_main ${JNI_LIBRARIES})
 target_compile_definitions(jni_bridge_test PRIVATE SELKORA_JAVA_CLASSES="${java_out}")
 add_dependencies(jni_bridge_test jni_test_classes)
 # The JVM's own signal handling trips the address sanitizer; the bridge's
 # logic is covered there by the other tests.
 if(NOT SELKORA_SANITIZE)
-  gtest_discover_tests(jni_bridge_test DISCOVERY_TIMEOUT 60)
+  gtest_discover_tests(jni_bridge_test DISCOVERY_TIMEOUT 60 PROPERTIES LABELS bridge)
 endif()

@@ -8,7 +8,7 @@
 #include <set>
 #include <sstream>
 
-#include "engine/platform/replay.h"
+#include "engine/platform/run/replay.h"
 #include "game/dressup/Phase_6.h"
 #include "game/levels/Phase_4.h"
 #include "game/levels/care_level.h"

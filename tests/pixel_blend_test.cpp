@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/platform/pixel_blend.h"
+#include "engine/platform/sdl/pixel_blend.h"
 
 #include "pixels.h"
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 #include "engine/core/render_texture.h"
 #include "game/popups/Baby_Popup.h"
 #include "game/popups/Injection_popup.h"

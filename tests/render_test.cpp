@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "engine/core/director.h"
-#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 #include "engine/core/render_texture.h"
 #include "engine/core/scene.h"
 #include "harness.h"

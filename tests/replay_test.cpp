@@ -14,19 +14,26 @@
 #include <vector>
 
 #include "engine/core/director.h"
-#include "engine/platform/options.h"
-#include "engine/platform/replay.h"
-#include "engine/platform/runner.h"
-#include "engine/platform/sdl_renderer.h"
-#include "engine/platform/sdl_view.h"
+#include "engine/platform/run/options.h"
+#include "engine/platform/run/replay.h"
+#include "engine/platform/run/replay_recorder.h"
+#include "engine/platform/run/runner.h"
+#include "engine/platform/sdl/sdl_renderer.h"
+#include "engine/platform/sdl/sdl_view.h"
 #include "engine/core/scene.h"
 #include "engine/core/touch.h"
+#include "game/app/identity.h"
 
 using namespace eng;
 using namespace eng::platform;
 namespace fs = std::filesystem;
 
 namespace {
+
+// Everything here runs as the selkora binary does, named by the game's identity.
+const std::string& help_text() { return selkora::identity().usage; }
+const std::string& version() { return selkora::identity().version; }
+int run(Application& app, const Options& opt) { return eng::platform::run(app, selkora::identity(), opt); }
 
 fs::path temp_dir(const std::string& name) {
     fs::path d = fs::temp_directory_path() / ("selkora_" + name + "_" + std::to_string(::getpid()));
@@ -64,7 +71,7 @@ Parsed parse(std::vector<std::string> args) {
     Parsed p{};
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    p.go_on = parse_options(int(argv.size()), argv.data(), p.opt, p.exit_code);
+    p.go_on = parse_options(int(argv.size()), argv.data(), selkora::identity(), p.opt, p.exit_code);
     p.out = testing::internal::GetCapturedStdout();
     p.err = testing::internal::GetCapturedStderr();
     return p;
@@ -152,8 +159,8 @@ TEST(Options, VersionPrintsTheProjectsVersionAndExitsZero) {
     EXPECT_EQ(parse({"--version=2"}).exit_code, 2);
 }
 
-TEST(Options, HelpIsTheReadmesUsageBlock) {
-    std::ifstream in(SELKORA_SOURCE_DIR "/README.md");
+TEST(Options, HelpIsTheUsageBlockOfTheDocs) {
+    std::ifstream in(SELKORA_SOURCE_DIR "/docs/usage.md");
     std::stringstream ss;
     ss << in.rdbuf();
     const std::string readme = ss.str();
@@ -315,7 +322,7 @@ TEST(ReplayScript, WhatTheWindowRecordsPlaysBack) {
     fs::path dir = temp_dir("record");
     const std::string path = (dir / "rec.replay").string();
     {
-        ReplayRecorder rec;
+        ReplayRecorder rec("selkora");
         std::string err;
         ASSERT_TRUE(rec.open(path, err)) << err;
         for (int i = 0; i < 3; ++i) rec.frame();

@@ -21,6 +21,6 @@ foreach(r ${level_replays})
   add_test(NAME replay_${r}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/replay_check.sh $<TARGET_FILE:selkora>
             ${CMAKE_CURRENT_SOURCE_DIR}/data/${r}.replay ${expect_${r}})
-  set_tests_properties(replay_${r} PROPERTIES TIMEOUT 300 ENVIRONMENT
+  set_tests_properties(replay_${r} PROPERTIES TIMEOUT 300 LABELS replays ENVIRONMENT
     "SELKORA_PICTURE_CHECK=$<TARGET_FILE:selkora_picture_check>;SELKORA_REFERENCES=${CMAKE_CURRENT_SOURCE_DIR}/reference")
 endforeach()

@@ -10,6 +10,6 @@ if(TARGET selkora)
     add_test(NAME replay_child_${r}
       COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/replay_check.sh $<TARGET_FILE:selkora>
               ${CMAKE_CURRENT_SOURCE_DIR}/data/child_${r}.replay ${expect_${r}})
-    set_tests_properties(replay_child_${r} PROPERTIES TIMEOUT 300)
+    set_tests_properties(replay_child_${r} PROPERTIES TIMEOUT 300 LABELS replays)
   endforeach()
 endif()

@@ -6,5 +6,5 @@ if(TARGET selkora)
             ${CMAKE_CURRENT_SOURCE_DIR}/data/taps_whole_game.replay
             "Get_Current_Level=6" "Get_Level=5" "Tweet=true"
             "Setting_Tap_To_Place=true" "Setting_Gentle_Help=true")
-  set_tests_properties(replay_taps_whole_game PROPERTIES TIMEOUT 300)
+  set_tests_properties(replay_taps_whole_game PROPERTIES TIMEOUT 300 LABELS replays)
 endif()

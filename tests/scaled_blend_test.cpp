@@ -14,8 +14,8 @@
 
 #include "engine/core/director.h"
 #include "engine/core/scene.h"
-#include "engine/platform/scaled_blend.h"
-#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/sdl/scaled_blend.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 #include "harness.h"
 #include "pixels.h"
 

@@ -9,5 +9,5 @@ if(TARGET selkora)
     SELKORA_ASSET_DIR="${SELKORA_ASSET_DIR}"
     SELKORA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data")
   add_dependencies(store_runs selkora assets)
-  gtest_discover_tests(store_runs DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+  gtest_discover_tests(store_runs DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 LABELS processes)
 endif()

@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
-#include "engine/platform/sdl_audio.h"
+#include "engine/platform/sdl/sdl_audio.h"
 
 namespace {
 

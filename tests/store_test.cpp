@@ -28,6 +28,9 @@
 
 namespace {
 
+// The first word of every store file these tests write and read.
+const char kStoreFormat[] = "selkora-store";
+
 std::string read_file(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     std::stringstream s;
@@ -82,7 +85,7 @@ protected:
 };
 
 TEST_F(StoreFile, RoundTripsBoolsIntsAndAwkwardKeys) {
-    eng::FileStore a(path_);
+    eng::FileStore a(path_, kStoreFormat);
     a.set_bool("isRunMoreThanOnce", true);
     a.set_bool("Tweet", false);
     a.set_int("Get_Level", 0);
@@ -102,7 +105,7 @@ TEST_F(StoreFile, RoundTripsBoolsIntsAndAwkwardKeys) {
     a.set_int("b\xc3\xa4\x7f", 13);
     ASSERT_TRUE(a.flush());
 
-    eng::FileStore b(path_);
+    eng::FileStore b(path_, kStoreFormat);
     b.load();
     EXPECT_EQ(b.dump(), a.dump());
     EXPECT_EQ(b.get_int("min"), INT_MIN);
@@ -115,13 +118,13 @@ TEST_F(StoreFile, RoundTripsBoolsIntsAndAwkwardKeys) {
     // A second flush replaces the contents whole.
     b.set_int("Get_Level", 5);
     ASSERT_TRUE(b.flush());
-    eng::FileStore c(path_);
+    eng::FileStore c(path_, kStoreFormat);
     c.load();
     EXPECT_EQ(c.dump(), b.dump());
 }
 
 TEST_F(StoreFile, NoFileIsAFirstRun) {
-    eng::FileStore s(path_);
+    eng::FileStore s(path_, kStoreFormat);
     s.set_int("stale", 1);
     s.load();
     EXPECT_TRUE(s.dump().empty());
@@ -129,7 +132,7 @@ TEST_F(StoreFile, NoFileIsAFirstRun) {
 }
 
 TEST_F(StoreFile, BrokenFileIsSetAsideAndDefaultsResult) {
-    eng::FileStore good(path_);
+    eng::FileStore good(path_, kStoreFormat);
     good.set_bool("isRunMoreThanOnce", true);
     good.set_int("Get_Level", 3);
     good.set_int("Get_Current_Level", -42);
@@ -139,7 +142,7 @@ TEST_F(StoreFile, BrokenFileIsSetAsideAndDefaultsResult) {
     {
         // The hand-made files below differ from a good one only where their names say.
         write_file(path_, with_end("x\ti\t-10\ny\tb\t1\n", 2));
-        eng::FileStore s(path_);
+        eng::FileStore s(path_, kStoreFormat);
         s.load();
         ASSERT_TRUE(log_.empty()) << log_.front();
         EXPECT_EQ(s.get_int("x"), -10);
@@ -179,7 +182,7 @@ TEST_F(StoreFile, BrokenFileIsSetAsideAndDefaultsResult) {
         std::system(("rm -f '" + dir_ + "'/selkora.store.broken-*").c_str());
         log_.clear();
         write_file(path_, bytes);
-        eng::FileStore s(path_);
+        eng::FileStore s(path_, kStoreFormat);
         s.set_int("stale", 1);
         s.load();
         EXPECT_TRUE(s.dump().empty());
@@ -194,24 +197,24 @@ TEST_F(StoreFile, BrokenFileIsSetAsideAndDefaultsResult) {
 
     // A second broken file in the same second keeps the first one set aside too.
     write_file(path_, "junk 1");
-    eng::FileStore(path_).load();
+    eng::FileStore(path_, kStoreFormat).load();
     write_file(path_, "junk 2");
-    eng::FileStore(path_).load();
+    eng::FileStore(path_, kStoreFormat).load();
     EXPECT_EQ(set_aside().size(), 3u);
 
     // After a set-aside the store saves and loads normally again.
-    eng::FileStore fresh(path_);
+    eng::FileStore fresh(path_, kStoreFormat);
     fresh.load();
     fresh.set_int("Get_Level", 1);
     ASSERT_TRUE(fresh.flush());
-    eng::FileStore again(path_);
+    eng::FileStore again(path_, kStoreFormat);
     again.load();
     EXPECT_EQ(again.get_int("Get_Level"), 1);
 }
 
 TEST_F(StoreFile, FlushIntoMissingFolderFailsAndLogsOnce) {
     const std::string path = dir_ + "/no/such/folder/selkora.store";
-    eng::FileStore s(path);
+    eng::FileStore s(path, kStoreFormat);
     s.set_int("Get_Level", 2);
     EXPECT_FALSE(s.flush());
     ASSERT_EQ(log_.size(), 1u);
@@ -222,7 +225,7 @@ TEST_F(StoreFile, FlushIntoMissingFolderFailsAndLogsOnce) {
 
 TEST_F(StoreFile, SecondInstanceNeverUndoesAnotherInstancesSave) {
     {
-        eng::FileStore first(path_);
+        eng::FileStore first(path_, kStoreFormat);
         first.load();
         first.set_bool("isRunMoreThanOnce", true);
         first.set_int("Get_Level", 0);
@@ -230,7 +233,7 @@ TEST_F(StoreFile, SecondInstanceNeverUndoesAnotherInstancesSave) {
         ASSERT_TRUE(first.flush());
     }
     // Both started from (0, 1); the idle one flushes last.
-    eng::FileStore idle(path_), player(path_);
+    eng::FileStore idle(path_, kStoreFormat), player(path_, kStoreFormat);
     idle.load();
     player.load();
     player.set_int("Get_Level", 5);
@@ -243,7 +246,7 @@ TEST_F(StoreFile, SecondInstanceNeverUndoesAnotherInstancesSave) {
     ASSERT_TRUE(idle.flush());
     ASSERT_TRUE(player.flush());
 
-    eng::FileStore after(path_);
+    eng::FileStore after(path_, kStoreFormat);
     after.load();
     EXPECT_EQ(after.get_int("Get_Level"), 5);
     EXPECT_EQ(after.get_int("Get_Current_Level"), 6);
@@ -281,7 +284,7 @@ TEST_F(StoreFile, UnreadableFileIsLeftAsItIsAndNeverWrittenOver) {
         const std::string outside_before = read_file(outside);
         log_.clear();
 
-        eng::FileStore s(path_);
+        eng::FileStore s(path_, kStoreFormat);
         s.load();
         EXPECT_TRUE(s.dump().empty());
         ASSERT_EQ(log_.size(), 1u);
@@ -310,7 +313,7 @@ TEST_F(StoreFile, UnreadableFileIsLeftAsItIsAndNeverWrittenOver) {
 
 TEST_F(StoreFile, LookingOnlyNeverSetsABrokenFileAside) {
     write_file(path_, "junk");
-    eng::FileStore s(path_);
+    eng::FileStore s(path_, kStoreFormat);
     s.load(/*may_set_aside=*/false);
     EXPECT_TRUE(s.dump().empty());
     ASSERT_EQ(log_.size(), 1u);
@@ -334,11 +337,11 @@ TEST_F(StoreFile, TemporaryFileIsAlwaysMadeAnew) {
         SCOPED_TRACE(name);
         std::system(("rm -rf '" + path_ + "' '" + tmp + "' '" + outside + "' '" + dir_ + "/nowhere'").c_str());
         plant();
-        eng::FileStore s(path_);
+        eng::FileStore s(path_, kStoreFormat);
         s.load();
         s.set_int("Get_Level", 2);
         ASSERT_TRUE(s.flush()) << (log_.empty() ? "" : log_.back());
-        eng::FileStore back(path_);
+        eng::FileStore back(path_, kStoreFormat);
         back.load();
         EXPECT_EQ(back.get_int("Get_Level"), 2);
         EXPECT_NE(access(tmp.c_str(), F_OK), 0);
@@ -354,14 +357,14 @@ TEST_F(StoreFile, TemporaryFileIsAlwaysMadeAnew) {
 
 TEST_F(StoreFile, FailedSaveIsTriedAgainAtTheNextFlush) {
     const std::string folder = dir_ + "/later";
-    eng::FileStore s(folder + "/selkora.store");
+    eng::FileStore s(folder + "/selkora.store", kStoreFormat);
     s.load();
     s.set_int("Get_Level", 3);
     EXPECT_FALSE(s.flush());
     EXPECT_EQ(s.failed_flushes(), 1);
     ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
     EXPECT_TRUE(s.flush()) << "nothing new was set, but the lost change is saved";
-    eng::FileStore back(folder + "/selkora.store");
+    eng::FileStore back(folder + "/selkora.store", kStoreFormat);
     back.load();
     EXPECT_EQ(back.get_int("Get_Level"), 3);
 }
@@ -371,7 +374,7 @@ TEST_F(StoreFile, SaveWaitsForNoLockHeldLongAndTriesAgainLater) {
     int held = open((path_ + ".lock").c_str(), O_RDWR | O_CREAT, 0644);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
-    eng::FileStore s(path_);
+    eng::FileStore s(path_, kStoreFormat);
     int pauses = 0;
     s.set_lock_pause([&] { ++pauses; });  // the 2 s counted out, not sat out
     s.load();
@@ -382,7 +385,7 @@ TEST_F(StoreFile, SaveWaitsForNoLockHeldLongAndTriesAgainLater) {
     EXPECT_NE(log_[0].find("held by another instance"), std::string::npos) << log_[0];
     close(held);
     EXPECT_TRUE(s.flush());
-    eng::FileStore back(path_);
+    eng::FileStore back(path_, kStoreFormat);
     back.load();
     EXPECT_EQ(back.get_int("Get_Level"), 4);
 }
@@ -405,7 +408,7 @@ private:
 };
 
 std::map<std::string, std::string> saved(const std::string& path) {
-    eng::FileStore s(path);
+    eng::FileStore s(path, kStoreFormat);
     s.load();
     return s.dump();
 }
@@ -414,12 +417,12 @@ using Keys = std::map<std::string, std::string>;
 
 TEST_F(StoreFile, BackgroundFlushNeverWaitsForTheLockAndSavesInTurn) {
     {
-        eng::FileStore first(path_);
+        eng::FileStore first(path_, kStoreFormat);
         first.set_int("Get_Level", 0);
         ASSERT_TRUE(first.flush());
     }
     const std::string before = read_file(path_);
-    eng::FileStore s(path_);
+    eng::FileStore s(path_, kStoreFormat);
     s.load();
     ASSERT_TRUE(s.save_in_background());
     HeldLock lock(path_);
@@ -441,7 +444,7 @@ TEST_F(StoreFile, BackgroundFlushNeverWaitsForTheLockAndSavesInTurn) {
 
     // Destroying the store waits for its last save.
     {
-        eng::FileStore last(path_);
+        eng::FileStore last(path_, kStoreFormat);
         last.load();
         ASSERT_TRUE(last.save_in_background());
         last.set_int("Get_Current_Level", 3);
@@ -452,17 +455,17 @@ TEST_F(StoreFile, BackgroundFlushNeverWaitsForTheLockAndSavesInTurn) {
 
 TEST_F(StoreFile, KeysSetWhileTheWriterSavesKeepTheGamesValues) {
     {
-        eng::FileStore first(path_);
+        eng::FileStore first(path_, kStoreFormat);
         first.set_int("Get_Level", 0);
         first.set_int("Get_Current_Level", 1);
         ASSERT_TRUE(first.flush());
     }
-    eng::FileStore s(path_);
+    eng::FileStore s(path_, kStoreFormat);
     s.load();
     ASSERT_TRUE(s.save_in_background());
     {
         // Another instance saves after this one loaded.
-        eng::FileStore other(path_);
+        eng::FileStore other(path_, kStoreFormat);
         other.load();
         other.set_bool("Tweet", true);
         ASSERT_TRUE(other.flush());
@@ -489,7 +492,7 @@ TEST_F(StoreFile, KeysSetWhileTheWriterSavesKeepTheGamesValues) {
 
 TEST_F(StoreFile, FailedBackgroundSaveIsCountedAndTriedAgain) {
     const std::string folder = dir_ + "/later";
-    eng::FileStore s(folder + "/selkora.store");
+    eng::FileStore s(folder + "/selkora.store", kStoreFormat);
     s.load();
     ASSERT_TRUE(s.save_in_background());
     s.set_int("Get_Level", 3);
@@ -533,13 +536,13 @@ TEST_F(StoreFile, FurthestPairIsKeptWholeWhoeverSavesLast) {
         SCOPED_TRACE(c.what);
         std::remove(path_.c_str());
         {
-            eng::FileStore first(path_);
+            eng::FileStore first(path_, kStoreFormat);
             first.set_int("Get_Level", 0);
             first.set_int("Get_Current_Level", 1);
             first.set_bool("Tweet", false);
             ASSERT_TRUE(first.flush());
         }
-        eng::FileStore stale(path_), other(path_);
+        eng::FileStore stale(path_, kStoreFormat), other(path_, kStoreFormat);
         merges = 0;
         for (eng::FileStore* s : {&stale, &other}) {
             s->keep_furthest(pair);
@@ -572,7 +575,7 @@ TEST_F(StoreFile, FurthestPairIsKeptWholeWhoeverSavesLast) {
 
 TEST_F(StoreFile, CatchUpTakesOnlyFurtherProgressWithoutSaving) {
     const std::vector<std::string> pair = {"Get_Level", "Get_Current_Level"};
-    eng::FileStore s(path_), other(path_);
+    eng::FileStore s(path_, kStoreFormat), other(path_, kStoreFormat);
     merges = 0;
     s.keep_furthest(pair);
     s.set_on_merge([] { ++merges; });
@@ -599,7 +602,7 @@ TEST_F(StoreFile, CatchUpTakesOnlyFurtherProgressWithoutSaving) {
     EXPECT_EQ(s.get_int("Get_Current_Level"), 5);
     EXPECT_FALSE(s.get_bool("Tweet")) << "only the forward keys are taken";
     EXPECT_EQ(merges, 1);
-    eng::FileStore plain(path_);
+    eng::FileStore plain(path_, kStoreFormat);
     plain.load();
     EXPECT_FALSE(plain.catch_up()) << "a store without forward keys has nothing to catch up";
 }
@@ -607,7 +610,7 @@ TEST_F(StoreFile, CatchUpTakesOnlyFurtherProgressWithoutSaving) {
 // In the background a save's outcome reaches memory later: progress caught
 // up from another instance meanwhile is not taken back by it.
 TEST_F(StoreFile, CaughtUpProgressOutlivesASaveThatWasOnItsWay) {
-    eng::FileStore s(path_);
+    eng::FileStore s(path_, kStoreFormat);
     s.keep_furthest({"Get_Level", "Get_Current_Level"});
     s.load();
     ASSERT_TRUE(s.save_in_background());
@@ -626,7 +629,7 @@ TEST_F(StoreFile, CaughtUpProgressOutlivesASaveThatWasOnItsWay) {
 // A file that went back under a running game (wiped, or put back from an old
 // copy) gets memory's progress again at the next save.
 TEST_F(StoreFile, FileThatWentBackGetsMemorysProgressAgain) {
-    eng::FileStore s(path_);
+    eng::FileStore s(path_, kStoreFormat);
     s.keep_furthest({"Get_Level", "Get_Current_Level"});
     s.load();
     s.set_int("Get_Level", 3);
@@ -641,7 +644,7 @@ TEST_F(StoreFile, FileThatWentBackGetsMemorysProgressAgain) {
 // was written. The keys merged stay waiting until a push succeeds, so a later
 // pull of the browser's older copy merges them again.
 TEST_F(StoreFile, KeysWaitForAPushThatSucceeds) {
-    eng::FileStore s(path_);
+    eng::FileStore s(path_, kStoreFormat);
     s.load();
     s.keep_for_resync();
     s.set_int("Get_Level", 0);
@@ -700,11 +703,11 @@ TEST_F(StoreFile, KilledWhileFlushingLeavesOldOrNewStore) {
             alarm(20);  // never outlives a parent that died
             close(done[0]);
             eng::set_log_sink(nullptr);
-            eng::FileStore last(path_);
+            eng::FileStore last(path_, kStoreFormat);
             last.load();
             int g = last.get_int("gen");
             for (;;) {
-                eng::FileStore s(path_);  // fresh, so no keys linger from the last generation
+                eng::FileStore s(path_, kStoreFormat);  // fresh, so no keys linger from the last generation
                 fill(s, ++g);
                 if (!s.flush()) _exit(3);
                 (void)!write(done[1], "x", 1);
@@ -723,7 +726,7 @@ TEST_F(StoreFile, KilledWhileFlushingLeavesOldOrNewStore) {
         close(done[0]);
 
         log_.clear();
-        eng::FileStore s(path_);
+        eng::FileStore s(path_, kStoreFormat);
         s.load();
         ASSERT_TRUE(log_.empty()) << log_.front();
         int g = s.get_int("gen");

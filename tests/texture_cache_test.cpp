@@ -20,7 +20,7 @@
 
 #include "engine/core/director.h"
 #include "engine/core/scene.h"
-#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 #include "harness.h"
 
 using namespace eng;

@@ -13,9 +13,12 @@
 
 #include "engine/core/log.h"
 #include "engine/core/store.h"
+#include "game/app/identity.h"
 #include "game/shell/web_host.h"
 
 namespace {
+
+const std::string& kStoreFormat = selkora::identity().store_format;
 
 class LogCapture : public ::testing::Test {
 protected:
@@ -69,10 +72,10 @@ TEST_F(AfterFlush, RunsOnceTheFileHoldsTheNewStoreAndNotWhenTheSaveFails) {
         ~Cleanup() { std::system(("rm -rf '" + dir + "'").c_str()); }
     } cleanup{dir};
 
-    eng::FileStore store(dir + "/selkora.store");
+    eng::FileStore store(dir + "/selkora.store", kStoreFormat);
     std::vector<int> seen;  // Get_Level as the file held it when the hook ran
     store.set_after_flush([&] {
-        eng::FileStore on_disk(dir + "/selkora.store");
+        eng::FileStore on_disk(dir + "/selkora.store", kStoreFormat);
         on_disk.load();
         seen.push_back(on_disk.get_int("Get_Level"));
     });
@@ -82,7 +85,7 @@ TEST_F(AfterFlush, RunsOnceTheFileHoldsTheNewStoreAndNotWhenTheSaveFails) {
     ASSERT_TRUE(store.flush());
     EXPECT_EQ(seen, (std::vector<int>{2, 3}));
 
-    eng::FileStore unsaved(dir + "/no/such/folder/selkora.store");
+    eng::FileStore unsaved(dir + "/no/such/folder/selkora.store", kStoreFormat);
     int runs = 0;
     unsaved.set_after_flush([&] { ++runs; });
     EXPECT_FALSE(unsaved.flush());

@@ -34,6 +34,8 @@ Director::Director(Size visible)
       audio_(std::make_unique<RecordingAudio>()),
       store_(std::make_unique<Store>()),
       previous_(g_current) {
+    node_context_.textures = &textures_;
+    node_context_.visible = visible_;
     g_current = this;
 }
 
@@ -44,6 +46,7 @@ Director::~Director() {
     textures_.clear();
     textures_.set_renderer(nullptr);
     renderer_ = nullptr;
+    node_context_.renderer = nullptr;
     view_.reset();
     g_current = previous_;
 }
@@ -57,6 +60,7 @@ bool Director::exists() { return g_current != nullptr; }
 
 void Director::set_renderer(Renderer* r) {
     renderer_ = r;
+    node_context_.renderer = r;
     textures_.set_renderer(r);
 }
 
@@ -120,7 +124,7 @@ void Director::apply_pending() {
 }
 
 namespace {
-// The last part of a class's mangled name ("N7selkora7Phase_5E" -> "Phase_5"),
+// The last part of a class's mangled name ("N4game7Phase_5E" -> "Phase_5"),
 // without the demangler, which is large in the browser build.
 std::string class_name(const Node& n) {
     const char* p = typeid(n).name();

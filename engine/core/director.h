@@ -1,7 +1,8 @@
 #pragma once
 // The director runs one scene at a time, with pushed scenes covering (and
 // pausing) the ones below. It owns the services scenes use: textures, audio,
-// the saved store, the renderer.
+// the saved store, the renderer. For its whole life the nodes made are given
+// its textures, renderer and visible size (node_context.h).
 //
 // One frame, always in this order:
 //   1. deliver the input events that arrived, in their order,
@@ -23,6 +24,7 @@
 
 #include "engine/core/app.h"
 #include "engine/core/audio.h"
+#include "engine/core/node_context.h"
 #include "engine/core/scene.h"
 #include "engine/core/store.h"
 #include "engine/core/texture_cache.h"
@@ -126,6 +128,8 @@ private:
     std::deque<Event> events_;
     TouchDispatcher touches_;
     TextureCache textures_;
+    NodeContext node_context_;
+    NodeContext::Scope node_scope_{&node_context_};
     Renderer* renderer_ = nullptr;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<Store> store_;

@@ -1,5 +1,5 @@
 // The store's file, one line each, all ending in '\n':
-//   selkora-store 1                      header with the format version
+//   FORMAT 1                             header: the game's name for the format, its version
 //   KEY<TAB>b<TAB>0|1                     a bool
 //   KEY<TAB>i<TAB>-2147483648..2147483647 an int
 //   end<TAB>COUNT<TAB>CRC                 entry count and CRC-32 (8 hex digits) of every byte above
@@ -7,11 +7,11 @@
 // written as %XX. Anything else, including a missing or wrong last line, makes
 // the file broken: it is set aside and the store starts empty.
 //
-// Saving: under an flock on "selkora.store.lock", the file is read again, this
+// Saving: under an flock on "STORE.lock", the file is read again, this
 // instance's changed keys are applied, and the result is written to
-// "selkora.store.new" (created fresh: never through a link nor into a file
-// that was there) and renamed over the store. A "selkora.store" that is a
-// symbolic link is refused, read or write, and left as it is.
+// "STORE.new" (created fresh: never through a link nor into a file that was
+// there) and renamed over the store. A store file that is a symbolic link is
+// refused, read or write, and left as it is.
 //
 // In the background, the saving thread gets a copy of the values and gives
 // back what it wrote; the game's thread applies that to memory, keeping every
@@ -38,8 +38,6 @@
 
 namespace eng {
 namespace {
-
-const char kHeader[] = "selkora-store 1\n";
 
 // The browser build has no threads unless it was built for them: it saves at once.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -146,12 +144,14 @@ bool write_all(int fd, const std::string& data) {
 }
 
 // Returns an empty string when the text is a whole, valid store; else why not.
-std::string parse(const std::string& text, std::map<std::string, std::pair<bool, int>>& out) {
+std::string parse(const std::string& text, const std::string& header,
+                  std::map<std::string, std::pair<bool, int>>& out) {
     if (text.empty()) return "the file is empty";
-    if (text.compare(0, sizeof kHeader - 1, kHeader) != 0) return "the first line is not \"selkora-store 1\"";
+    if (text.compare(0, header.size(), header) != 0)
+        return "the first line is not \"" + header.substr(0, header.size() - 1) + "\"";
     if (text.back() != '\n') return "the last line is cut short";
     size_t last_start = text.rfind('\n', text.size() - 2);
-    if (last_start == std::string::npos || last_start + 1 < sizeof kHeader - 1)
+    if (last_start == std::string::npos || last_start + 1 < header.size())
         return "the end line is missing";
     ++last_start;
     std::vector<std::string> end = split_tabs(text.substr(last_start, text.size() - 1 - last_start));
@@ -166,7 +166,7 @@ std::string parse(const std::string& text, std::map<std::string, std::pair<bool,
     }
     if (crc != crc_of(text, last_start)) return "the checksum does not match";
 
-    size_t pos = sizeof kHeader - 1;
+    size_t pos = header.size();
     int line_no = 1;
     while (pos < last_start) {
         ++line_no;
@@ -250,7 +250,8 @@ private:
 
 }  // namespace
 
-FileStore::FileStore(std::string path) : path_(std::move(path)) {}
+FileStore::FileStore(std::string path, const std::string& format)
+    : path_(std::move(path)), header_(format + " 1\n") {}
 
 FileStore::~FileStore() {
     if (!writer_.joinable()) return;
@@ -285,7 +286,7 @@ FileStore::Disk FileStore::read_disk(std::map<std::string, Value>& out, std::str
         return Disk::Unreadable;
     }
     std::map<std::string, std::pair<bool, int>> parsed;
-    why = parse(text, parsed);
+    why = parse(text, header_, parsed);
     if (!why.empty()) return Disk::Broken;
     for (auto& [k, v] : parsed) out[k] = Value{v.first, v.second};
     return Disk::Read;
@@ -514,7 +515,7 @@ FileStore::Saved FileStore::write(const Copy& copy, std::map<std::string, Value>
         merged = values;
     }
 
-    std::string text = kHeader;
+    std::string text = header_;
     for (auto& [k, v] : merged)
         text += encode_key(k) + (v.is_bool ? "\tb\t" : "\ti\t") + std::to_string(v.is_bool ? (v.i != 0) : v.i) +
                 "\n";

@@ -4,11 +4,14 @@
 #include <cmath>
 
 #include "engine/core/action.h"
-#include "engine/core/director.h"
+#include "engine/core/log.h"
+#include "engine/core/node_context.h"
 #include "engine/core/renderer.h"
 
 namespace eng {
 namespace {
+const NodeContext* g_context = nullptr;
+
 uint64_t next_arrival() {
     static uint64_t n = 0;
     return ++n;
@@ -18,6 +21,12 @@ uint64_t next_timer_seq() {
     return ++n;
 }
 }  // namespace
+
+const NodeContext* NodeContext::current() { return g_context; }
+
+NodeContext::Scope::Scope(const NodeContext* c) : previous_(g_context) { g_context = c; }
+
+NodeContext::Scope::~Scope() { g_context = previous_; }
 
 Node::Node() : alive_(std::make_shared<bool>(true)) {}
 
@@ -164,7 +173,16 @@ Sprite::Sprite(const std::string& image) {
 
 void Sprite::set_image(const std::string& image) {
     image_ = image;
-    picture_ = Director::get().textures().get(image);
+    const NodeContext* c = NodeContext::current();
+    if (c && c->textures) {
+        picture_ = c->textures->get(image);
+    } else {
+        // Made outside any run: drawn as the stand-in, and said so.
+        log("image: no texture cache for \"%s\" (no director runs)", image.c_str());
+        picture_ = Picture{};
+        picture_.content = {TextureCache::kStandInSize, TextureCache::kStandInSize};
+        picture_.src = {0, 0, picture_.content.w, picture_.content.h};
+    }
     set_content_size(picture_.content);
 }
 

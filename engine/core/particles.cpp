@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "engine/core/director.h"
 #include "engine/core/file_read.h"
 #include "engine/core/log.h"
+#include "engine/core/node_context.h"
 #include "engine/core/plist.h"
 #include "engine/core/png_size.h"
 #include "engine/core/renderer.h"
@@ -328,11 +328,13 @@ bool read_emitter_file(const std::string& path, EmitterConfig& cfg, ParticleImag
 }  // namespace
 
 std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) {
-    Director& d = Director::get();
-    std::string error, warning;
+    const NodeContext* c = NodeContext::current();
+    TextureCache* textures = c ? c->textures : nullptr;
+    Renderer* renderer = c ? c->renderer : nullptr;
+    std::string error = "no texture cache (no director runs)", warning;
     EmitterConfig cfg;
     ParticleImage image;
-    if (!read_emitter_file(d.textures().path_of(file), cfg, image, error, warning)) {
+    if (!textures || !read_emitter_file(textures->path_of(file), cfg, image, error, warning)) {
         log("particles: cannot load \"%s\": %s", file.c_str(), error.c_str());
         auto empty = std::make_unique<ParticleSystem>();
         empty->file_ = file;
@@ -344,10 +346,10 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) 
     ps->file_ = file;
     if (!image.rgba.empty()) {
         // The embedded picture wins: the file is complete without its neighbours.
-        if (Renderer* r = d.renderer()) ps->embedded_ = r->create_texture(image.width, image.height, image.rgba.data());
+        if (renderer) ps->embedded_ = renderer->create_texture(image.width, image.height, image.rgba.data());
         else ps->pending_image_ = std::move(image);
     } else if (!cfg.texture_file.empty()) {
-        ps->picture_ = d.textures().get(next_to(file, cfg.texture_file));
+        ps->picture_ = textures->get(next_to(file, cfg.texture_file));
     }
     return ps;
 }

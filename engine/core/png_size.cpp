@@ -1,10 +1,25 @@
 #include "engine/core/png_size.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "engine/core/file_read.h"
 
 namespace eng {
+namespace {
+// Atomic: the texture cache's workers read it while pictures decode.
+std::atomic<PngDecoder> g_decoder{nullptr};
+}  // namespace
+
+void set_png_decoder(PngDecoder decoder) { g_decoder.store(decoder); }
+
+PngDecoder png_decoder() { return g_decoder.load(); }
+
+bool decode_png_rgba(const uint8_t* data, size_t size, Image& out, std::string& error) {
+    if (PngDecoder decode = g_decoder.load()) return decode(data, size, out, error);
+    error = "no PNG decoder is registered (the platform sets one at start)";
+    return false;
+}
 
 bool png_header_size(const uint8_t* b, size_t size, uint32_t& w, uint32_t& h, std::string& error) {
     static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};

@@ -1,7 +1,7 @@
 #include "engine/core/render_texture.h"
 
-#include "engine/core/director.h"
 #include "engine/core/log.h"
+#include "engine/core/node_context.h"
 #include "engine/core/renderer.h"
 
 namespace eng {
@@ -14,7 +14,7 @@ RenderTexture::RenderTexture(int w, int h) : w_(w < 0 ? 0 : w), h_(h < 0 ? 0 : h
     const Size size{float(w_), float(h_)};
     set_content_size(size);
     set_anchor({0.5f, 0.5f});
-    if (Director::exists()) renderer_ = Director::get().renderer();
+    if (const NodeContext* c = NodeContext::current()) renderer_ = c->renderer;
     if (renderer_ && w_ > 0 && h_ > 0) {
         canvas_ = renderer_->create_target(w_, h_);
         if (!canvas_) log("render texture: cannot make a %dx%d canvas", w_, h_);

@@ -1,15 +1,15 @@
 #include "engine/core/scene.h"
 
-#include "engine/core/director.h"
+#include "engine/core/node_context.h"
 
 namespace eng {
 
 Scene::Scene() {
-    if (Director::exists()) set_content_size(Director::get().visible_size());
+    if (const NodeContext* c = NodeContext::current()) set_content_size(c->visible);
 }
 
 Layer::Layer() {
-    if (Director::exists()) set_content_size(Director::get().visible_size());
+    if (const NodeContext* c = NodeContext::current()) set_content_size(c->visible);
 }
 
 }  // namespace eng

@@ -75,8 +75,8 @@ private:
 // renamed over it, so a crash leaves the old or the new contents, never half.
 //
 // Several instances may share the file (two windows, two browser tabs). A
-// flush after load() takes an exclusive lock ("selkora.store.lock" beside the
-// file), reads the file again and applies only the keys this instance set
+// flush after load() takes an exclusive lock (the file's name and ".lock",
+// beside it), reads the file again and applies only the keys this instance set
 // since its last save, so it never undoes what another instance saved
 // meanwhile; the memory then holds the merged keys. A store that never loaded
 // writes its keys whole.
@@ -99,7 +99,9 @@ private:
 // the game set after that save took its copy. Destroying the store drains it.
 class FileStore : public Store {
 public:
-    explicit FileStore(std::string path);
+    // `format` is the first word of the file (the game's name for it; files
+    // of any other format are not its store).
+    FileStore(std::string path, const std::string& format);
     ~FileStore() override;
     FileStore(const FileStore&) = delete;
     FileStore& operator=(const FileStore&) = delete;
@@ -156,7 +158,7 @@ private:
     };
     Disk read_disk(std::map<std::string, Value>& out, std::string& why) const;
     void set_aside(const std::string& why) const;
-    // Only reads path_ and lock_pause_ besides its arguments: it runs on the saving thread.
+    // Only reads path_, header_ and lock_pause_ besides its arguments: it runs on the saving thread.
     Saved write(const Copy& copy, std::map<std::string, Value>& merged) const;
     Copy take_copy(const std::set<std::string>& keys) const;
     // Back on the game's thread: memory and the counts learn how a save went.
@@ -165,6 +167,7 @@ private:
     void writer_loop();
 
     const std::string path_;
+    const std::string header_;  // the first line
     std::function<void()> after_flush_, lock_pause_;
     bool loaded_ = false, keep_for_resync_ = false;
     std::set<std::string> unsynced_;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "game/shell/level_controls.h"
-#include "game/shell/scene_frame.h"
+#include "game/shell/game_layer.h"
 
 class Phase_6 : public selkora::GameLayer {
 public:

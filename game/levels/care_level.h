@@ -12,7 +12,7 @@
 
 #include "game/levels/level_kit.h"
 #include "game/shell/level_controls.h"
-#include "game/shell/scene_frame.h"
+#include "game/shell/game_layer.h"
 
 namespace eng {
 class ParticleSystem;

@@ -5,7 +5,7 @@
 #include "engine/core/action.h"
 #include "engine/core/node.h"
 #include "engine/core/touch.h"
-#include "game/shell/scene_frame.h"
+#include "game/shell/game_layer.h"
 
 namespace eng {
 class ParticleSystem;

@@ -6,7 +6,7 @@
 // music and sound effects, and a start over that asks once more.
 #include <vector>
 
-#include "game/shell/scene_frame.h"
+#include "game/shell/game_layer.h"
 
 namespace eng {
 class ParticleSystem;

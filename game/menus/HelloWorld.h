@@ -1,7 +1,7 @@
 #pragma once
 // The main menu: title words slide in, grass rocks, eyes blink, a fish swims;
 // Play sends the fish off and opens the level select 5 s later.
-#include "game/shell/scene_frame.h"
+#include "game/shell/game_layer.h"
 
 namespace eng {
 class ParticleSystem;

@@ -2,7 +2,7 @@
 // The level select: a picture and a badge per level; badges up to the next
 // level to play are open, and a fish swims to the next one.
 #include "game/shell/levels.h"
-#include "game/shell/scene_frame.h"
+#include "game/shell/game_layer.h"
 
 namespace eng {
 class ParticleSystem;

@@ -3,7 +3,7 @@
 // the pictures below it; dragging the scanner frame punches a brush-sized
 // hole just above the finger, and 0.1 s after the first punch of a burst the
 // whole cover is drawn again. The back button pops the popup.
-#include "game/shell/scene_frame.h"
+#include "game/shell/game_layer.h"
 
 namespace eng {
 class RenderTexture;

@@ -3,7 +3,7 @@
 #include "engine/core/log.h"
 #include "game/shell/globals.h"
 #include "game/shell/navigation.h"
-#include "game/shell/scene_frame.h"
+#include "game/shell/game_layer.h"
 #include "game/shell/sound.h"
 
 namespace selkora {

@@ -27,6 +27,10 @@ struct LevelEntry {
     float badge_x, badge_y;                   // its badge there
 };
 
+// The table is the composition root's (game/app/levels.cpp), as its rows make
+// each level's scene; it hands it over at start. Until then there are none.
+void set_levels(const std::vector<LevelEntry>* table);
+
 const std::vector<LevelEntry>& levels();
 // Level n, or nullptr outside 1..kLevelCount.
 const LevelEntry* level(int n);

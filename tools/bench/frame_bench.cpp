@@ -12,9 +12,10 @@
 
 #include "engine/core/director.h"
 #include "engine/core/log.h"
-#include "engine/platform/demo_scene.h"
-#include "engine/platform/scaled_blend.h"
-#include "engine/platform/sdl_renderer.h"
+#include "engine/platform/run/demo_scene.h"
+#include "engine/platform/sdl/pixel_blend.h"
+#include "engine/platform/sdl/scaled_blend.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 #include "engine/core/scene.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct Headless {
     std::unique_ptr<SdlRenderer> renderer;
     explicit Headless(eng::Size size = {768, 1024}) {
         eng::set_log_sink([](const std::string&) {});
+        eng::platform::use_sdl_png_decoder();
         director = std::make_unique<eng::Director>(size);
         std::string err;
         renderer = SdlRenderer::create_headless(size, err);
@@ -134,7 +136,12 @@ BENCHMARK(BM_TextureFromPixels)->Unit(benchmark::kMillisecond);
 
 // Particles: `n` small turned, tinted quads of a 32x32 picture in one draw,
 // as a confetti burst draws them (14 to 16 points, every angle, colours).
-void BM_TurnedQuads(benchmark::State& state) {
+void turned_quads(benchmark::State& state, eng::platform::QuadLoop loop) {
+    if (!eng::platform::quad_loop_available(loop)) {
+        state.SkipWithError("this CPU does not run that pixel loop");
+        return;
+    }
+    const eng::platform::QuadLoop was = eng::platform::use_quad_loop(loop);
     const int n = int(state.range(0));
     const float side = float(state.range(1));
     Headless h;
@@ -169,8 +176,13 @@ void BM_TurnedQuads(benchmark::State& state) {
     state.counters["us_per_quad"] =
         benchmark::Counter(double(n) * 1e-6, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     state.SetLabel(std::to_string(n) + " quads of " + std::to_string(int(side)) + " px");
+    eng::platform::use_quad_loop(was);
 }
+void BM_TurnedQuads(benchmark::State& state) { turned_quads(state, eng::platform::QuadLoop::best); }
 BENCHMARK(BM_TurnedQuads)->Args({433, 14})->Args({100, 26})->Unit(benchmark::kMillisecond);
+// The same, four pixels at a time, as a CPU without AVX2 draws them.
+void BM_TurnedQuadsFourAtATime(benchmark::State& state) { turned_quads(state, eng::platform::QuadLoop::sse2); }
+BENCHMARK(BM_TurnedQuadsFourAtATime)->Args({433, 14})->Args({100, 26})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 
 #include "engine/core/particles.h"
 #include "engine/core/null_renderer.h"
+#include "engine/platform/sdl/sdl_renderer.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ public:
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    // Embedded pictures decode as the game's do.
+    static const bool decoder = (eng::platform::use_sdl_png_decoder(), true);
+    (void)decoder;
     eng::EmitterConfig cfg;
     eng::ParticleImage image;
     std::string error, warning;

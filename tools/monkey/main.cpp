@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "engine/platform/sdl/sdl_renderer.h"
+#include "game/app/wiring.h"
 #include "game/shell/levels.h"
 #include "monkey_play.h"
 
@@ -18,6 +20,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "selkora_monkey: SEEDS must be positive and FIRST not negative\n");
         return 2;
     }
+    eng::platform::use_sdl_png_decoder();
+    selkora::wire_screens();
     long runs = 0, failed = 0, gestures = 0, events = 0, frames = 0;
     for (long s = first; s < first + seeds; ++s) {
         for (int level = 1; level <= selkora::kLevelCount; ++level) {

@@ -1,0 +1,137 @@
+#include "engine/platform/sdl/pixel_blend.h"
+#include "engine/platform/sdl/turned_quads.h"
+
+#include <algorithm>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace eng::platform {
+namespace {
+
+#if defined(__SSE2__)
+// Four pixels: every channel as 16 bits, so (s * a) and (d * (255 - a)) fit.
+inline __m128i blend4(__m128i s, __m128i d) {
+    const __m128i zero = _mm_setzero_si128(), amask = _mm_set1_epi32(int(0xff000000u));
+    const __m128i a32 = _mm_srli_epi32(s, 24);
+    const __m128i a16 = _mm_or_si128(a32, _mm_slli_epi32(a32, 16));  // a in both halves of each pixel
+    const __m128i a_lo = _mm_unpacklo_epi32(a16, a16), a_hi = _mm_unpackhi_epi32(a16, a16);
+    const __m128i n255 = _mm_set1_epi16(255);
+    const __m128i s1 = _mm_or_si128(s, amask);  // the source's alpha channel counts as 255
+    const __m128i lo = _mm_add_epi16(
+        _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(s1, zero), a_lo), 8),
+        _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(d, zero), _mm_sub_epi16(n255, a_lo)), 8));
+    const __m128i hi = _mm_add_epi16(
+        _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(s1, zero), a_hi), 8),
+        _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(d, zero), _mm_sub_epi16(n255, a_hi)), 8));
+    __m128i out = _mm_packus_epi16(lo, hi);
+    const __m128i clear = _mm_cmpeq_epi32(a32, zero), full = _mm_cmpeq_epi32(a32, _mm_set1_epi32(255));
+    out = _mm_or_si128(_mm_andnot_si128(clear, out), _mm_and_si128(clear, d));
+    return _mm_or_si128(_mm_andnot_si128(full, out), _mm_and_si128(full, s));
+}
+#endif
+
+void blend_row(const uint32_t* s, uint32_t* d, int w) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i amask = _mm_set1_epi32(int(0xff000000u));
+    for (; x + 4 <= w; x += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        // Most of a picture is wholly transparent or wholly opaque: skip or copy those.
+        const __m128i a = _mm_and_si128(sv, amask);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xffff) continue;
+        __m128i* dp = reinterpret_cast<__m128i*>(d + x);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, amask)) == 0xffff) {
+            _mm_storeu_si128(dp, sv);
+            continue;
+        }
+        _mm_storeu_si128(dp, blend4(sv, _mm_loadu_si128(dp)));
+    }
+#endif
+    for (; x < w; ++x) d[x] = blend_argb_pixel(s[x], d[x]);
+}
+
+}  // namespace
+
+void blend_argb(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch, int w, int h) {
+    auto* s = reinterpret_cast<const uint8_t*>(src);
+    auto* d = reinterpret_cast<uint8_t*>(dst);
+    for (int y = 0; y < h; ++y, s += src_pitch, d += dst_pitch)
+        blend_row(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d), w);
+}
+
+}  // namespace eng::platform
+
+namespace eng::platform::quads {
+
+bool sse2_runs() {
+#if defined(__SSE2__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+// Four pixels at a time: their texels gathered, tinted as 16-bit channels,
+// blended as blend_argb blends.
+void rows_sse2(const Quad& q, const Row* rows, int n) {
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), amask = _mm_set1_epi32(int(0xff000000u));
+    const short ta = short((q.tint >> 24) + 1), tr = short(((q.tint >> 16) & 255) + 1),
+                tg = short(((q.tint >> 8) & 255) + 1), tb = short((q.tint & 255) + 1);
+    const __m128i tint16 = _mm_set_epi16(ta, tr, tg, tb, ta, tr, tg, tb);
+    // Four texel indices at once: u and v of four pixels, clamped as
+    // 16-bit lanes, then tx + ty * stride by one multiply-add.
+    const int32_t du = q.du, dv = q.dv;
+    const __m128i du4 = _mm_set1_epi32(4 * du), dv4 = _mm_set1_epi32(4 * dv);
+    const __m128i du_lanes = _mm_set_epi32(3 * du, 2 * du, du, 0), dv_lanes = _mm_set_epi32(3 * dv, 2 * dv, dv, 0);
+    const __m128i top = _mm_set1_epi32(int((uint32_t(q.th - 1) << 16) | uint32_t(q.tw - 1)));
+    const __m128i madd = _mm_set1_epi32(int((uint32_t(q.tex_pitch / 4) << 16) | 1u));
+    const auto* tex32 = reinterpret_cast<const uint32_t*>(q.tex);
+    for (const Row* r = rows; r < rows + n; ++r) {
+        auto* d = reinterpret_cast<uint32_t*>(q.dst + size_t(r->y) * q.dst_pitch);
+        __m128i uv_u = _mm_add_epi32(_mm_set1_epi32(r->u), du_lanes);
+        __m128i uv_v = _mm_add_epi32(_mm_set1_epi32(r->v), dv_lanes);
+        // The next four pixels' texels, tinted; false when all four are
+        // wholly transparent (nothing to blend: most of a particle's box).
+        auto next4 = [&](__m128i& sv) __attribute__((always_inline)) {
+            // (tx, ty) pairs as 16-bit lanes: u >> 16 in the low half, v in the high.
+            const __m128i pair = _mm_or_si128(_mm_srli_epi32(uv_u, 16), _mm_andnot_si128(_mm_set1_epi32(0xffff), uv_v));
+            const __m128i at = _mm_madd_epi16(_mm_min_epi16(_mm_max_epi16(pair, zero), top), madd);
+            alignas(16) int32_t i4[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(i4), at);
+            sv = _mm_set_epi32(int(tex32[i4[3]]), int(tex32[i4[2]]), int(tex32[i4[1]]), int(tex32[i4[0]]));
+            uv_u = _mm_add_epi32(uv_u, du4);
+            uv_v = _mm_add_epi32(uv_v, dv4);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, amask), zero)) == 0xffff) return false;
+            const __m128i lo = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(sv, zero), tint16), 8);
+            const __m128i hi = _mm_srli_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(sv, zero), tint16), 8);
+            sv = _mm_packus_epi16(lo, hi);
+            return true;
+        };
+        int x = r->x0;
+        for (; x + 4 <= r->x1; x += 4) {
+            __m128i sv;
+            if (!next4(sv)) continue;
+            __m128i* dp = reinterpret_cast<__m128i*>(d + x);
+            _mm_storeu_si128(dp, blend4(sv, _mm_loadu_si128(dp)));
+        }
+        // The last one to three pixels of the row the same way, through a
+        // copy: the pixels past the span are not ours to touch.
+        __m128i sv;
+        if (x < r->x1 && next4(sv)) {
+            alignas(16) uint32_t part[4] = {0, 0, 0, 0};
+            std::copy(d + x, d + r->x1, part);
+            auto* pp = reinterpret_cast<__m128i*>(part);
+            _mm_store_si128(pp, blend4(sv, _mm_load_si128(pp)));
+            std::copy(part, part + (r->x1 - x), d + x);
+        }
+    }
+#else
+    rows_plain(q, rows, n);
+#endif
+}
+
+}  // namespace eng::platform::quads

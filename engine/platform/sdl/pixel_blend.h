@@ -1,0 +1,56 @@
+#pragma once
+// Straight-alpha blending of ARGB8888 pixels onto ARGB8888, giving exactly
+// the pixels SDL's software blitter gives for an unscaled, unmodulated blend,
+// four pixels at a time. SDL's own loop takes one pixel at a time, and a
+// full-screen half-transparent layer is then a third of a frame's budget.
+#include <cstdint>
+
+namespace eng::platform {
+
+// Blends a `w` x `h` block of `src` (rows `src_pitch` bytes apart) onto `dst`.
+void blend_argb(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch, int w, int h);
+
+// One pixel, the reference the block version must match: for 0 < a < 255 each
+// channel is (s * a >> 8) + (d * (255 - a) >> 8), alpha counting the source as 255.
+inline uint32_t blend_argb_pixel(uint32_t s, uint32_t d) {
+    const uint32_t a = s >> 24;
+    if (a == 0) return d;
+    if (a == 255) return s;
+    s |= 0xff000000u;
+    uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t sc = (s >> shift) & 255, dc = (d >> shift) & 255;
+        out |= (((sc * a) >> 8) + ((dc * (255 - a)) >> 8)) << shift;
+    }
+    return out;
+}
+
+}  // namespace eng::platform
+
+namespace eng::platform {
+
+// A small turned, tinted picture: the parallelogram with corners p0, p1 and
+// p3 (p2 = p1 + p3 - p0) in pixels of the target, y down, showing the texture
+// coordinates (0..1) given at those corners. What SDL's triangle filler would
+// draw, nearest texel at each pixel centre, without its per-pixel set-up.
+struct TurnedQuad {
+    float x[3], y[3];  // p0, p1, p3
+    float u[3], v[3];
+    uint32_t tint = 0xffffffffu;  // ARGB: modulates every texel
+    bool add = false;             // added (SDL's additive mode) instead of blended
+};
+
+// Draws `q` from the ARGB texture `tex` onto the ARGB pixels `dst`, only
+// into its pixels [x0, x1) x [y0, y1) (the same pixels there whatever the box).
+void draw_turned_quad(const TurnedQuad& q, const uint32_t* tex, int tex_pitch, int tw, int th, uint32_t* dst,
+                      int dst_pitch, int x0, int y0, int x1, int y1);
+
+// The pixel loops draw_turned_quad may run: eight pixels at a time (where the
+// CPU has AVX2), four (SSE2), one. All give the same pixels; by default it
+// takes the fastest this CPU runs, and tests force each in turn.
+enum class QuadLoop { best, avx2, sse2, plain };
+bool quad_loop_available(QuadLoop loop);
+// The loop from now on (`best` the default); gives back the one before.
+QuadLoop use_quad_loop(QuadLoop loop);
+
+}  // namespace eng::platform

@@ -1,0 +1,320 @@
+// Without a GPU, redrawing only what changed: a frame's draws onto the
+// screen are kept, compared with the last frame's, and only the box where
+// they differ is drawn again, every draw clipped to it. The frame keeps its
+// pixels between frames, so the picture is the one a full redraw gives.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "engine/platform/sdl/sdl_draw.h"
+#include "engine/platform/sdl/sdl_renderer.h"
+#include "engine/platform/sdl/scaled_blend.h"
+
+namespace eng::platform {
+namespace {
+
+// The largest box a turned quad our own sampler draws may have (its own
+// area is at most 64 x 64 pixels).
+constexpr float kTurnedQuadMaxArea = 64 * 64;
+
+// Each box redrawn costs every draw reaching into it once more (SDL's set-up
+// per draw); past this many, the boxes that grow least are joined.
+constexpr size_t kMaxBoxes = 24;
+
+// Past this share of the screen a plain full redraw costs no more.
+constexpr double kMaxClippedShare = 0.5;
+
+}  // namespace
+
+void SdlRenderer::PixelBox::add(const PixelBox& o) {
+    if (o.empty()) return;
+    if (empty()) {
+        *this = o;
+        return;
+    }
+    x0 = std::min(x0, o.x0);
+    y0 = std::min(y0, o.y0);
+    x1 = std::max(x1, o.x1);
+    y1 = std::max(y1, o.y1);
+}
+
+void SdlRenderer::set_redraw_changes_only(bool on) {
+    if (n_ops_) resolve(false);
+    redraw_changes_only_ = on;
+    prev_valid_ = false;
+}
+
+bool SdlRenderer::deferring() const { return software_ && redraw_changes_only_ && !target_ && !replaying_; }
+
+void SdlRenderer::record(const ScreenOp& op) {
+    if (n_ops_ == ops_.size()) ops_.emplace_back();
+    ScreenOp& slot = ops_[n_ops_++];
+    // Assigned member by member so the slot's vectors keep their memory.
+    slot.clear = op.clear;
+    slot.colour = op.colour;
+    slot.tex = op.tex;
+    slot.tex_id = op.tex_id;
+    slot.tex_version = op.tex_version;
+    slot.blend = op.blend;
+    slot.v.assign(op.v.begin(), op.v.end());
+    slot.idx.assign(op.idx.begin(), op.idx.end());
+    slot.box = op.box;
+    slot.pieces.assign(op.pieces.begin(), op.pieces.end());
+}
+
+// The pixels some vertices may touch: their box (points are pixels on the
+// software renderer's frame, y up) and two pixels for filtering and rounding.
+SdlRenderer::PixelBox SdlRenderer::vertex_box(const Vertex* v, const int* idx, int n) const {
+    float x0 = v[idx[0]].pos.x, x1 = x0, y0 = v[idx[0]].pos.y, y1 = y0;
+    for (int i = 1; i < n; ++i) {
+        const Vec2 p = v[idx[i]].pos;
+        x0 = std::min(x0, p.x);
+        x1 = std::max(x1, p.x);
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    if (!(std::fabs(x0) < 1e7f && std::fabs(x1) < 1e7f && std::fabs(y0) < 1e7f && std::fabs(y1) < 1e7f))
+        return screen_box();  // not numbers, or far off: take all
+    const float w = points_.w, h = points_.h;
+    auto px = [](float f, float hi) { return int(std::clamp(f, 0.0f, hi)); };
+    return {px(std::floor(x0) - 2, w), px(std::floor(h - y1) - 2, h), px(std::ceil(x1) + 2, w),
+            px(std::ceil(h - y0) + 2, h)};
+}
+
+// The quads nodes draw, (a, b, c), (a, c, d), as software_triangles finds them.
+void SdlRenderer::make_pieces(ScreenOp& op) const {
+    op.pieces.clear();
+    op.box = {};
+    const int* idx = op.idx.data();
+    const int ni = int(op.idx.size());
+    int i = 0;
+    while (i + 3 <= ni) {
+        const int* q = idx + i;
+        const int n = i + 6 <= ni && q[3] == q[0] && q[4] == q[2] ? 6 : 3;
+        ScreenOp::Piece p;
+        p.first = i;
+        p.count = n;
+        p.box = vertex_box(op.v.data(), q, n);
+        p.exact = clip_exact(op.tex, op.blend, op.v.data(), q, n);
+        op.box.add(p.box);
+        op.pieces.push_back(p);
+        i += n;
+    }
+}
+
+// SDL's scaled blits place their texels from where the clipped rectangle
+// starts, so a scaled, unturned picture cut by a clip shows slightly shifted
+// texels; everything else (copies one to one at whole pixels, the triangle
+// filler, our own samplers and scaled copies, fills) draws the same pixels
+// whatever the clip.
+bool SdlRenderer::clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n) {
+    if (!st || st->width <= 0 || st->height <= 0) return true;
+    const Vertex &a = v[idx[0]], &b = v[idx[1]], &c = v[idx[2]];
+    const bool unturned = (a.pos.x == b.pos.x || a.pos.y == b.pos.y) && (b.pos.x == c.pos.x || b.pos.y == c.pos.y);
+    if (!unturned) {
+        // SDL's triangle filler steps from where the clip starts too; small
+        // turned pictures are our own sampler's (software_turned_quad), exact.
+        if (n != 6 || st->is_target()) return false;
+        const bool plain = blend.dst == gl::ONE || !((blend.src == gl::ZERO && blend.dst == gl::ZERO) ||
+                                                     (blend.src == gl::ONE && blend.dst == gl::ZERO) ||
+                                                     blend.src == gl::DST_COLOR || blend.dst == gl::SRC_COLOR);
+        const Vertex& d = v[idx[5]];
+        for (const Vertex* p : {&b, &c, &d})
+            if (p->color.r != a.color.r || p->color.g != a.color.g || p->color.b != a.color.b || p->color.a != a.color.a)
+                return false;
+        if (!plain) return false;
+        float x0 = a.pos.x, x1 = x0, y0 = a.pos.y, y1 = y0;
+        for (int k = 1; k < n; ++k) {
+            const Vec2 p = v[idx[k]].pos;
+            x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), y0 = std::min(y0, p.y), y1 = std::max(y1, p.y);
+        }
+        return (x1 - x0) * (y1 - y0) <= kTurnedQuadMaxArea;
+    }
+    if (n != 6) return true;
+    if (scaled_quad_clip_exact(st, blend, v, idx)) return true;
+    auto span = [](float p, float q, float r) { return std::max({std::fabs(q - p), std::fabs(r - q), std::fabs(r - p)}); };
+    const float wx = span(a.pos.x, b.pos.x, c.pos.x), wy = span(a.pos.y, b.pos.y, c.pos.y);
+    const float tu = span(a.uv.x, b.uv.x, c.uv.x) * float(st->width), tv = span(a.uv.y, b.uv.y, c.uv.y) * float(st->height);
+    if (std::fabs(wx - tu) > 1e-3f || std::fabs(wy - tv) > 1e-3f) return false;
+    for (const Vertex* p : {&a, &b, &c})
+        if (p->pos.x != std::floor(p->pos.x) || p->pos.y != std::floor(p->pos.y)) return false;
+    return true;
+}
+
+bool SdlRenderer::same_piece(const ScreenOp& a, const ScreenOp::Piece& pa, const ScreenOp& b,
+                             const ScreenOp::Piece& pb) const {
+    if (pa.count != pb.count) return false;
+    for (int k = 0; k < pa.count; ++k) {
+        const Vertex &p = a.v[size_t(a.idx[size_t(pa.first + k)])], &q = b.v[size_t(b.idx[size_t(pb.first + k)])];
+        if (p.pos.x != q.pos.x || p.pos.y != q.pos.y || p.uv.x != q.uv.x || p.uv.y != q.uv.y ||
+            p.color.r != q.color.r || p.color.g != q.color.g || p.color.b != q.color.b || p.color.a != q.color.a)
+            return false;
+    }
+    return true;
+}
+
+// Overlapping boxes become one (a pixel is then redrawn once).
+void SdlRenderer::merge(std::vector<PixelBox>& boxes) {
+    for (bool merged = true; merged;) {
+        merged = false;
+        for (size_t i = 0; i < boxes.size() && !merged; ++i)
+            for (size_t j = i + 1; j < boxes.size(); ++j)
+                if (boxes[i].meets(boxes[j])) {
+                    boxes[i].add(boxes[j]);
+                    boxes.erase(boxes.begin() + long(j));
+                    merged = true;
+                    break;
+                }
+    }
+}
+
+// Draws what was gathered: at a frame's end, only where it differs from the
+// last frame; mid-frame (a canvas must be drawn into, the screen is read)
+// all of it, and the next frame then draws whole. A box is redrawn from the
+// frame's first draw, its clear, so it ends as a full redraw would leave it.
+void SdlRenderer::resolve(bool frame_end) {
+    if (replaying_) return;
+    const PixelBox screen = screen_box();
+    bool full = !prev_valid_ || !frame_end || n_ops_ != n_prev_ || n_ops_ == 0 || !ops_[0].clear ||
+                ops_[0].colour.a != 255;
+    damage_.clear();
+    for (size_t i = 0; i < n_ops_ && !full; ++i) {
+        const ScreenOp &a = ops_[i], &b = prev_ops_[i];
+        const bool like = a.clear == b.clear && a.tex_id == b.tex_id && a.tex_version == b.tex_version &&
+                          a.blend.src == b.blend.src && a.blend.dst == b.blend.dst;
+        if (like && a.clear) {
+            if (a.colour.r != b.colour.r || a.colour.g != b.colour.g || a.colour.b != b.colour.b ||
+                a.colour.a != b.colour.a)
+                full = true;
+            continue;
+        }
+        if (like && a.pieces.size() == b.pieces.size()) {
+            for (size_t k = 0; k < a.pieces.size(); ++k)
+                if (!same_piece(a, a.pieces[k], b, b.pieces[k])) {
+                    damage_.push_back(a.pieces[k].box);
+                    damage_.push_back(b.pieces[k].box);
+                }
+            continue;
+        }
+        for (const auto& p : a.pieces) damage_.push_back(p.box);
+        for (const auto& p : b.pieces) damage_.push_back(p.box);
+    }
+    if (!full && !damage_.empty()) {
+        damage_.erase(std::remove_if(damage_.begin(), damage_.end(), [](const PixelBox& d) { return d.empty(); }),
+                      damage_.end());
+        merge(damage_);
+        auto area_of = [](const PixelBox& d) { return double(d.x1 - d.x0) * double(d.y1 - d.y0); };
+        while (damage_.size() > kMaxBoxes) {
+            size_t bi = 0, bj = 1;
+            double best = -1;
+            for (size_t i = 0; i < damage_.size(); ++i)
+                for (size_t j = i + 1; j < damage_.size(); ++j) {
+                    PixelBox u = damage_[i];
+                    u.add(damage_[j]);
+                    const double growth = area_of(u) - area_of(damage_[i]) - area_of(damage_[j]);
+                    if (best < 0 || growth < best) best = growth, bi = i, bj = j;
+                }
+            damage_[bi].add(damage_[bj]);
+            damage_.erase(damage_.begin() + long(bj));
+            merge(damage_);
+        }
+        // A piece that a clip would shift is drawn whole or not at all.
+        for (bool grew = true; grew && !full;) {
+            grew = false;
+            for (PixelBox& d : damage_)
+                for (size_t i = 0; i < n_ops_; ++i)
+                    for (const auto& p : ops_[i].pieces)
+                        if (!p.exact && p.box.meets(d) && !d.holds(p.box)) {
+                            d.add(p.box);
+                            grew = true;
+                        }
+            if (grew) merge(damage_);
+        }
+        double area = 0;
+        for (const PixelBox& d : damage_) area += area_of(d);
+        if (area > kMaxClippedShare * double(screen.x1) * double(screen.y1)) full = true;
+    }
+    // Textures dropped since they were drawn are not drawn.
+    for (size_t i = 0; i < n_ops_; ++i) {
+        ScreenOp& op = ops_[i];
+        if (op.tex && (!live_.count(op.tex) || op.tex->id_ != op.tex_id)) {
+            op.tex = nullptr;
+            op.v.clear();
+            op.pieces.clear();
+            full = true;
+        }
+    }
+    replaying_ = true;
+    if (full) {
+        for (size_t i = 0; i < n_ops_; ++i) replay(ops_[i]);
+        unshown_all_ = true;
+        unshown_.clear();
+        redrawn_share_ = 1;
+    } else {
+        double area = 0;
+        for (const PixelBox& d : damage_) {
+            redraw_box(d);
+            // Kept for the window (a headless frame is only read back).
+            if (window_ && !unshown_all_) unshown_.push_back(d);
+            area += double(d.x1 - d.x0) * double(d.y1 - d.y0);
+        }
+        redrawn_share_ = area / (double(screen.x1) * double(screen.y1));
+        if (unshown_.size() > 64) {  // frames not shown piling up: send all next time
+            unshown_all_ = true;
+            unshown_.clear();
+        }
+    }
+    replaying_ = false;
+    std::swap(ops_, prev_ops_);
+    n_prev_ = n_ops_;
+    n_ops_ = 0;
+    prev_valid_ = frame_end;
+}
+
+// The frame's draws again, clipped to `box`, each only with the pieces that
+// reach into it.
+void SdlRenderer::redraw_box(const PixelBox& box) {
+    clipping_ = true;
+    clip_ = box;
+    clear_now();
+    const SDL_Rect r{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
+    SDL_RenderSetClipRect(renderer_, &r);
+    for (size_t i = 0; i < n_ops_; ++i) {
+        const ScreenOp& op = ops_[i];
+        if (op.clear) {
+            replay(op);
+            continue;
+        }
+        if (!op.box.meets(box)) continue;
+        piece_idx_.clear();
+        for (const auto& p : op.pieces)
+            if (p.box.meets(box)) piece_idx_.insert(piece_idx_.end(), op.idx.begin() + p.first, op.idx.begin() + p.first + p.count);
+        if (!piece_idx_.empty())
+            draw_now(op.tex, op.v.data(), int(op.v.size()), piece_idx_.data(), int(piece_idx_.size()), op.blend);
+    }
+    SDL_RenderFlush(renderer_);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    clipping_ = false;
+}
+
+void SdlRenderer::replay(const ScreenOp& op) {
+    if (op.clear) {
+        if (!clipping_) {
+            clear(op.colour);
+            return;
+        }
+        // SDL's clear ignores the clip: the box is filled instead.
+        SDL_BlendMode was = SDL_BLENDMODE_BLEND;
+        SDL_GetRenderDrawBlendMode(renderer_, &was);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(renderer_, op.colour.r, op.colour.g, op.colour.b, op.colour.a);
+        const SDL_Rect r{clip_.x0, clip_.y0, clip_.x1 - clip_.x0, clip_.y1 - clip_.y0};
+        SDL_RenderFillRect(renderer_, &r);
+        SDL_SetRenderDrawBlendMode(renderer_, was);
+        return;
+    }
+    if (op.v.empty()) return;
+    draw_now(op.tex, op.v.data(), int(op.v.size()), op.idx.data(), int(op.idx.size()), op.blend);
+}
+
+}  // namespace eng::platform
