@@ -11,21 +11,11 @@
 
 #include "engine/platform/sdl/pixel_blend.h"
 
+#include "pixels.h"
+
 namespace {
 
-// Random ARGB, with a quarter of the pixels fully transparent and a quarter
-// opaque, in runs, as pictures have them.
-std::vector<uint32_t> random_pixels(size_t n, std::mt19937& rng, bool opaque) {
-    std::vector<uint32_t> px(n);
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t v = rng();
-        if (opaque) v |= 0xff000000u;
-        else if ((i / 3) % 4 == 0) v &= 0x00ffffffu;
-        else if ((i / 5) % 4 == 1) v |= 0xff000000u;
-        px[i] = v;
-    }
-    return px;
-}
+using test::random_pixels;
 
 TEST(PixelBlend, MatchesSdlsBlitForEveryWidthAndOffset) {
     struct Case {

@@ -14,6 +14,7 @@
 #include "engine/core/log.h"
 #include "engine/platform/run/demo_scene.h"
 #include "engine/platform/sdl/pixel_blend.h"
+#include "engine/platform/sdl/scaled_blend.h"
 #include "engine/platform/sdl/sdl_renderer.h"
 #include "engine/core/scene.h"
 
@@ -66,6 +67,29 @@ std::vector<uint8_t> layer_pixels(int w, int h, int k) {
     return px;
 }
 
+// Layer `k`, a picture of the design size, drawn `scale` times larger in the
+// middle of the screen.
+void add_layer(Headless& h, eng::Scene& scene, int k, bool opaque, float scale = 1) {
+    auto px = layer_pixels(768, 1024, k);
+    if (opaque)
+        for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
+    auto s = std::make_unique<eng::Sprite>();
+    s->set_texture(h.renderer->create_texture(768, 1024, px.data()), {768, 1024});
+    s->set_position(384 * scale, 512 * scale);
+    s->set_scale(scale);
+    scene.add_child(std::move(s));
+}
+
+// Runs `scene` and times its frames.
+void time_frames(Headless& h, std::unique_ptr<eng::Scene> scene, benchmark::State& state) {
+    h.director->run_with_scene(std::move(scene));
+    h.director->apply_pending();
+    for (auto _ : state) {
+        h.director->step_frame();
+        h.renderer->flush();
+    }
+}
+
 void BM_FullScreenLayers(benchmark::State& state) {
     const int n = int(state.range(0));
     const bool opaque = state.range(1) != 0;
@@ -75,25 +99,31 @@ void BM_FullScreenLayers(benchmark::State& state) {
     const bool changes_only = state.range(2) != 0;
     h.renderer->set_redraw_changes_only(changes_only);
     auto scene = eng::Scene::create();
-    for (int k = 0; k < n; ++k) {
-        auto px = layer_pixels(768, 1024, k);
-        if (opaque)
-            for (size_t i = 3; i < px.size(); i += 4) px[i] = 255;
-        auto s = std::make_unique<eng::Sprite>();
-        s->set_texture(h.renderer->create_texture(768, 1024, px.data()), {768, 1024});
-        s->set_position(384, 512);
-        scene->add_child(std::move(s));
-    }
-    h.director->run_with_scene(std::move(scene));
-    h.director->apply_pending();
-    for (auto _ : state) {
-        h.director->step_frame();
-        h.renderer->flush();
-    }
+    for (int k = 0; k < n; ++k) add_layer(h, *scene, k, opaque);
+    time_frames(h, std::move(scene), state);
     state.SetLabel(std::to_string(n) + (opaque ? " opaque" : " mostly transparent") + " layers" +
                    (changes_only ? ", only what changed" : ""));
 }
 BENCHMARK(BM_FullScreenLayers)->Args({40, 0, 0})->Args({40, 1, 0})->Args({40, 0, 1})->Unit(benchmark::kMillisecond);
+
+// Pictures made at the design size drawn on a screen `scale` times larger,
+// as on a tablet: an opaque background and mostly transparent layers, every
+// frame drawn whole, by our own scaled path (1) or by SDL's (0).
+void BM_ScaledLayers(benchmark::State& state) {
+    const int scale = int(state.range(0));
+    const bool own = state.range(1) != 0;
+    eng::platform::use_own_scaled_copies(own);
+    {
+        Headless h({768.0f * float(scale), 1024.0f * float(scale)});
+        h.renderer->set_redraw_changes_only(false);
+        auto scene = eng::Scene::create();
+        for (int k = 0; k < 7; ++k) add_layer(h, *scene, k, k == 0, float(scale));
+        time_frames(h, std::move(scene), state);
+    }
+    eng::platform::use_own_scaled_copies(true);
+    state.SetLabel("x" + std::to_string(scale) + (own ? ", our scaled path" : ", SDL's scaled blit"));
+}
+BENCHMARK(BM_ScaledLayers)->Args({1, 1})->Args({2, 0})->Args({2, 1})->Args({3, 1})->Unit(benchmark::kMillisecond);
 
 // A decoded full-screen picture made into a texture: what a scene switch
 // pays per picture once decoding happens on workers.

@@ -7,9 +7,9 @@ untrimmed drawings), no prefetching, no eviction.
     tools/bench/frame_times.py [--build build] [--runs 3] [--against OTHER_BUILD]
                                [--size WxH] [--replay FILE ...]
 
---size plays at another visible size (a replay's touches are points of
-768x1024: at another size pick replays without touches, such as
-tools/bench/scripts/idle_menu.replay); --replay plays only the files named.
+--size plays at another visible size; a replay's touches, points of
+768x1024, are scaled to it (the game lays itself out in proportion to the
+screen). --replay plays only the files named.
 
 With --against, the other side is another build of the game played the same
 way (to weigh one change: the build before it against the build after).
@@ -80,6 +80,23 @@ def play(binary, assets, extra, replay, tmp, tag):
     return rows, rss
 
 
+def scaled_replay(path, size, tmp):
+    """A copy of the replay with its touches moved from 768x1024 points to `size`."""
+    w, h = (float(v) for v in size.lower().split("x"))
+    out_dir = os.path.join(tmp, "scaled_replays")
+    os.makedirs(out_dir, exist_ok=True)
+    out = os.path.join(out_dir, os.path.basename(path))
+    with open(path) as f, open(out, "w") as o:
+        for line in f:
+            words = line.split()
+            if words and words[0] in ("down", "move", "up", "cancel") and len(words) >= 3:
+                words[1] = "%.9g" % (float(words[1]) * w / 768)
+                words[2] = "%.9g" % (float(words[2]) * h / 1024)
+                line = " ".join(words) + "\n"
+            o.write(line)
+    return out
+
+
 class Stats:
     def __init__(self):
         self.scenes = {}  # name -> dict of lists
@@ -137,6 +154,8 @@ def main():
     if args.replay:
         replays = [os.path.abspath(r) for r in args.replay]
     with tempfile.TemporaryDirectory(prefix="selkora_bench_") as tmp:
+        if args.size:
+            replays = [scaled_replay(r, args.size, tmp) for r in replays]
         now = os.path.join(args.build, "selkora")
         variants = {"now": (now, os.path.join(args.build, "assets"), [])}
         if args.against:

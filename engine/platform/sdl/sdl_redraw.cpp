@@ -8,6 +8,7 @@
 
 #include "engine/platform/sdl/sdl_draw.h"
 #include "engine/platform/sdl/sdl_renderer.h"
+#include "engine/platform/sdl/scaled_blend.h"
 
 namespace eng::platform {
 namespace {
@@ -104,7 +105,8 @@ void SdlRenderer::make_pieces(ScreenOp& op) const {
 // SDL's scaled blits place their texels from where the clipped rectangle
 // starts, so a scaled, unturned picture cut by a clip shows slightly shifted
 // texels; everything else (copies one to one at whole pixels, the triangle
-// filler, our own samplers, fills) draws the same pixels whatever the clip.
+// filler, our own samplers and scaled copies, fills) draws the same pixels
+// whatever the clip.
 bool SdlRenderer::clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n) {
     if (!st || st->width <= 0 || st->height <= 0) return true;
     const Vertex &a = v[idx[0]], &b = v[idx[1]], &c = v[idx[2]];
@@ -129,6 +131,7 @@ bool SdlRenderer::clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex
         return (x1 - x0) * (y1 - y0) <= kTurnedQuadMaxArea;
     }
     if (n != 6) return true;
+    if (scaled_quad_clip_exact(st, blend, v, idx)) return true;
     auto span = [](float p, float q, float r) { return std::max({std::fabs(q - p), std::fabs(r - q), std::fabs(r - p)}); };
     const float wx = span(a.pos.x, b.pos.x, c.pos.x), wy = span(a.pos.y, b.pos.y, c.pos.y);
     const float tu = span(a.uv.x, b.uv.x, c.uv.x) * float(st->width), tv = span(a.uv.y, b.uv.y, c.uv.y) * float(st->height);

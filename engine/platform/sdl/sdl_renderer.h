@@ -131,6 +131,7 @@ private:
     bool software_quad(Batch& b, int a, int bi, int c, int d, bool textured, bool erase);
     bool software_scratch_quad(Batch& b, int a, int bi, int c, int d);
     bool software_blend_direct(Batch& b, const SdlVert& top_left, const SdlVert& bottom_right);
+    bool software_scaled(Batch& b, const SdlVert& top_left, const SdlVert& bottom_right);  // scaled_blend.cpp
     bool software_turned_quad(Batch& b, int a, int bi, int c, int d);
     SDL_Surface* direct_screen() const;
     void software_triangle(Batch& b, const SdlVert& a, const SdlVert& c1, const SdlVert& c2,

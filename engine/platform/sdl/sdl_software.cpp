@@ -262,6 +262,7 @@ bool SdlRenderer::software_quad(Batch& b, int ia, int ib, int ic, int id, bool t
         c.v = snap(c.v, b.tex_h);
     }
     if (textured && b.direct && !b.add && software_blend_direct(b, a, c)) return true;
+    if (textured && software_scaled(b, a, c)) return true;
     SdlVert top_right = a, bottom_left = a;
     top_right.x = c.x;
     top_right.u = c.u;

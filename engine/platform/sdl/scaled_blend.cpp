@@ -1,0 +1,369 @@
+#include "engine/platform/sdl/scaled_blend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "engine/platform/sdl/pixel_blend.h"
+#include "engine/platform/sdl/sdl_draw.h"
+#include "engine/platform/sdl/sdl_renderer.h"
+
+namespace eng::platform {
+namespace {
+
+// SDL's bilinear stretch: source positions in 16.16 fixed point, weights of
+// 7 bits (0..128), each channel first between two rows, then between two
+// columns, one rounding down at the end (its SSE2 loop; its plain C loop,
+// used where SSE2 is missing, rounds after each step).
+struct Axis {
+    int64_t start = 0;  // the first pixel's source position
+    int step = 0;
+    int n = 0;  // source texels
+    Axis(int n_src, int n_dst) : step(int((uint32_t(n_src) << 16) / uint32_t(n_dst))), n(n_src) {
+        // The first pixel's centre mapped into the source, rounded as SDL
+        // rounds it, less half a texel.
+        start = int64_t((int64_t(step) * 0x8000 + 0x8000) >> 16) - 0x8000;
+    }
+};
+
+// Where pixel i takes its texels: i0, and i1 with weight w of 128. Pixels
+// before the first texel's centre or past the last one's take that texel.
+struct Tap {
+    int i0, i1, w;
+};
+
+Tap tap(const Axis& a, int i) {
+    const int64_t fp = a.start + int64_t(i) * a.step;
+    if (fp < 0) return {0, 0, 0};
+    const int at = int(uint32_t(fp) >> 16);
+    if (at > a.n - 2) return {a.n - 1, a.n - 1, 0};
+    return {at, at + 1, int(uint32_t(fp >> 9) & 127)};
+}
+
+// The columns of one stretch, [x0, x1) of the destination, worked out once
+// for all its rows: the texels each takes (as offsets into the row's
+// vertically filtered texels, from the first one used) and their weights.
+class Stretch {
+public:
+    Stretch(const uint32_t* src, int src_pitch, int sw, int sh, int dw, int dh, int x0, int x1)
+        : src_(reinterpret_cast<const uint8_t*>(src)), pitch_(src_pitch), rows_(sh, dh), width_(x1 - x0) {
+        const Axis cols(sw, dw);
+        x0_ = x0;
+        twice_ = dw == 2 * sw;
+        first_ = tap(cols, x0).i0;
+        last_ = tap(cols, x1 - 1).i1;
+        off0_.resize(size_t(width_));
+        off1_.resize(size_t(width_));
+        weights_.resize(size_t(width_));
+        for (int j = 0; j < width_; ++j) {
+            const Tap t = tap(cols, x0 + j);
+            off0_[size_t(j)] = (t.i0 - first_) * 4;
+            off1_[size_t(j)] = (t.i1 - first_) * 4;
+            weights_[size_t(j)] = uint32_t(128 - t.w) | uint32_t(t.w) << 16;
+        }
+        filtered_.resize(size_t(last_ - first_ + 1) * 4);
+        second_.resize(filtered_.size());
+    }
+
+    // Destination row y into `out` (width_ pixels).
+    void row(int y, uint32_t* out) {
+        const Tap t = tap(rows_, y);
+        filter_rows(t, t.w, nullptr);
+        filter_columns(filtered_.data(), out);
+    }
+
+    // Rows y and y + 1. Drawn larger, both often lie between the same two
+    // rows of texels, which are then read once for both.
+    void row_pair(int y, uint32_t* a, uint32_t* b) {
+        const Tap t = tap(rows_, y), u = tap(rows_, y + 1);
+        if (t.i0 != u.i0 || t.i1 != u.i1) {
+            row(y, a);
+            row(y + 1, b);
+            return;
+        }
+        filter_rows(t, u.w, second_.data());
+        filter_columns(filtered_.data(), a);
+        filter_columns(second_.data(), b);
+    }
+
+private:
+    // Each texel used, between the rows of `t`: channel * (128 - w) + next
+    // row's * w, into filtered_; with `also`, the same rows with weight w2 there.
+    void filter_rows(const Tap& t, int w2, uint16_t* also) {
+        const uint8_t* top = src_ + size_t(t.i0) * size_t(pitch_) + size_t(first_) * 4;
+        const uint8_t* bottom = src_ + size_t(t.i1) * size_t(pitch_) + size_t(first_) * 4;
+        uint16_t* f = filtered_.data();
+        const int w = t.w, n = (last_ - first_ + 1) * 4;
+        int k = 0;
+#if defined(__SSE2__)
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i wt = _mm_set1_epi16(short(128 - w)), wb = _mm_set1_epi16(short(w));
+        const __m128i wt2 = _mm_set1_epi16(short(128 - w2)), wb2 = _mm_set1_epi16(short(w2));
+        auto mix = [](__m128i a, __m128i b, __m128i ta, __m128i tb) {
+            return _mm_add_epi16(_mm_mullo_epi16(a, ta), _mm_mullo_epi16(b, tb));
+        };
+        for (; k + 16 <= n; k += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k));
+            const __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
+            const __m128i blo = _mm_unpacklo_epi8(b, zero), bhi = _mm_unpackhi_epi8(b, zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(f + k), mix(alo, blo, wt, wb));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(f + k + 8), mix(ahi, bhi, wt, wb));
+            if (also) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(also + k), mix(alo, blo, wt2, wb2));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(also + k + 8), mix(ahi, bhi, wt2, wb2));
+            }
+        }
+#endif
+        for (; k < n; ++k) {
+            f[k] = uint16_t(top[k] * (128 - w) + bottom[k] * w);
+            if (also) also[k] = uint16_t(top[k] * (128 - w2) + bottom[k] * w2);
+        }
+    }
+
+    // Each pixel between its two filtered texels, rounded down once.
+    void filter_columns(const uint16_t* f, uint32_t* out) const {
+        int j = 0;
+#if defined(__SSE2__)
+        if (twice_) j = filter_twice(f, out);
+        auto one = [&](int at) {
+            const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f + off0_[size_t(at)]));
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(f + off1_[size_t(at)]));
+            const __m128i w = _mm_set1_epi32(int(weights_[size_t(at)]));
+            return _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), w), 14);
+        };
+        for (; j + 4 <= width_; j += 4) {
+            const __m128i p01 = _mm_packs_epi32(one(j), one(j + 1)), p23 = _mm_packs_epi32(one(j + 2), one(j + 3));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(p01, p23));
+        }
+#endif
+        one_by_one(f, j, width_, out);
+    }
+
+    void one_by_one(const uint16_t* f, int from, int to, uint32_t* out) const {
+        for (int j = from; j < to; ++j) {
+            const uint16_t *a = f + off0_[size_t(j)], *b = f + off1_[size_t(j)];
+            const uint32_t wa = weights_[size_t(j)] & 0xffff, wb = weights_[size_t(j)] >> 16;
+            uint32_t px = 0;
+            for (int ch = 0; ch < 4; ++ch) px |= ((a[ch] * wa + b[ch] * wb) >> 14) << (8 * ch);
+            out[j] = px;
+        }
+    }
+
+#if defined(__SSE2__)
+    // At twice the size (a tablet's screen) pixels 2k + 1 and 2k + 2 both lie
+    // between texels k and k + 1, a quarter and three quarters of the way:
+    // one load of the two gives both. Returns where the general loop goes on.
+    int filter_twice(const uint16_t* filtered, uint32_t* out) const {
+        int j = 0;
+        // To the first pixel 2k + 1 (pixel 0, before the first texel's centre, takes that texel alone).
+        while (j < width_ && (x0_ + j) % 2 == 0) ++j;
+        one_by_one(filtered, 0, j, out);
+        if (j >= width_) return j;
+        const uint16_t* f = filtered + off0_[size_t(j)];
+        const __m128i quarter = _mm_set1_epi32(96 | 32 << 16), three = _mm_set1_epi32(32 | 96 << 16);
+        auto pair = [&](const uint16_t* at, __m128i& a, __m128i& b) {
+            const __m128i both = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+            const __m128i mixed = _mm_unpacklo_epi16(both, _mm_srli_si128(both, 8));
+            a = _mm_srli_epi32(_mm_madd_epi16(mixed, quarter), 14);
+            b = _mm_srli_epi32(_mm_madd_epi16(mixed, three), 14);
+        };
+        // Four pixels from texels k .. k + 2; the last pixel, past the last
+        // texel's centre, is left to the general loop.
+        const int texels = int(filtered_.size() / 4) - (off0_[size_t(j)] / 4);
+        int k = 0;
+        for (; j + 4 <= width_ && k + 3 <= texels; j += 4, k += 2) {
+            __m128i p0, p1, p2, p3;
+            pair(f + 4 * k, p0, p1);
+            pair(f + 4 * k + 4, p2, p3);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j),
+                             _mm_packus_epi16(_mm_packs_epi32(p0, p1), _mm_packs_epi32(p2, p3)));
+        }
+        return j;
+    }
+#endif
+
+    const uint8_t* src_;
+    int pitch_;
+    Axis rows_;
+    int width_;
+    int x0_ = 0;          // the first column's place in the destination
+    bool twice_ = false;  // drawn at exactly twice the picture's width
+    int first_ = 0, last_ = 0;  // the texels the columns use
+    std::vector<int> off0_, off1_;
+    std::vector<uint32_t> weights_;  // 128 - w in the low half, w in the high
+    std::vector<uint16_t> filtered_, second_;
+};
+
+bool own_scaled_copies = true;
+
+}  // namespace
+
+void use_own_scaled_copies(bool on) { own_scaled_copies = on; }
+
+void stretch_linear(const uint32_t* src, int src_pitch, int sw, int sh, int dw, int dh, int x0, int y0, int x1,
+                    int y1, uint32_t* out, int out_pitch) {
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0 || x1 <= x0 || y1 <= y0) return;
+    Stretch s(src, src_pitch, sw, sh, dw, dh, x0, x1);
+    auto at = [&](int y) { return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + size_t(y - y0) * size_t(out_pitch)); };
+    int y = y0;
+    for (; y + 2 <= y1; y += 2) s.row_pair(y, at(y), at(y + 1));
+    if (y < y1) s.row(y, at(y));
+}
+
+bool draw_scaled(const uint32_t* tex, int tex_pitch, const ScaledDraw& d, SDL_Surface* dst, int x0, int y0, int x1,
+                 int y1) {
+#if !defined(__SSE2__)
+    (void)tex, (void)tex_pitch, (void)d, (void)dst, (void)x0, (void)y0, (void)x1, (void)y1;
+    return false;
+#else
+    if (!dst || !dst->format || dst->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(dst)) return false;
+    if (d.sw <= 0 || d.sh <= 0 || d.dw <= 0 || d.dh <= 0) return true;  // SDL draws nothing either
+    x0 = std::max({x0, d.dx, 0});
+    y0 = std::max({y0, d.dy, 0});
+    x1 = std::min({x1, d.dx + d.dw, dst->w});
+    y1 = std::min({y1, d.dy + d.dh, dst->h});
+    if (x1 <= x0 || y1 <= y0) return true;
+    const bool white = (d.r & d.g & d.b & d.a) == 255;
+    const bool blend = white && d.blend == SDL_BLENDMODE_BLEND, copy = white && d.blend == SDL_BLENDMODE_NONE;
+    const int w = x1 - x0;
+    // A few rows at a time stay in the cache between the stretch and the
+    // blend; SDL's own blit is called for more at once.
+    const int block = blend || copy ? 2 : 16;
+    static thread_local std::vector<uint32_t> buf;
+    buf.resize(size_t(w) * size_t(block));
+    SDL_Surface* rows = nullptr;
+    SDL_Rect clip_was{};
+    if (!blend && !copy) {
+        // What SDL blits its stretched picture with: the draw's mode, colour and opacity.
+        rows = SDL_CreateRGBSurfaceWithFormatFrom(buf.data(), w, block, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
+        if (!rows) return false;
+        SDL_SetSurfaceBlendMode(rows, SDL_BlendMode(d.blend));
+        SDL_SetSurfaceColorMod(rows, d.r, d.g, d.b);
+        SDL_SetSurfaceAlphaMod(rows, d.a);
+        SDL_GetClipRect(dst, &clip_was);
+        SDL_SetClipRect(dst, nullptr);
+    }
+    const auto* src = reinterpret_cast<const uint8_t*>(tex) + size_t(d.sy) * size_t(tex_pitch) + size_t(d.sx) * 4;
+    Stretch s(reinterpret_cast<const uint32_t*>(src), tex_pitch, d.sw, d.sh, d.dw, d.dh, x0 - d.dx, x1 - d.dx);
+    for (int y = y0; y < y1; y += block) {
+        const int n = std::min(block, y1 - y);
+        auto* to = static_cast<uint8_t*>(dst->pixels) + size_t(y) * size_t(dst->pitch) + size_t(x0) * 4;
+        // Straight into the target when copied.
+        uint32_t* rows_at = copy ? reinterpret_cast<uint32_t*>(to) : buf.data();
+        const size_t rows_pitch = copy ? size_t(dst->pitch) / 4 : size_t(w);
+        int k = 0;
+        for (; k + 2 <= n; k += 2) s.row_pair(y + k - d.dy, rows_at + size_t(k) * rows_pitch, rows_at + size_t(k + 1) * rows_pitch);
+        if (k < n) s.row(y + k - d.dy, rows_at + size_t(k) * rows_pitch);
+        if (copy) continue;
+        if (blend) {
+            blend_argb(buf.data(), w * 4, reinterpret_cast<uint32_t*>(to), dst->pitch, w, n);
+        } else {
+            SDL_Rect from{0, 0, w, n}, at{x0, y, w, n};
+            SDL_BlitSurface(rows, &from, dst, &at);
+        }
+    }
+    if (rows) {
+        SDL_SetClipRect(dst, &clip_was);
+        SDL_FreeSurface(rows);
+    }
+    return true;
+#endif
+}
+
+bool scaled_quad_clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* q) {
+#if !defined(__SSE2__)
+    return false;
+#endif
+    if (!own_scaled_copies || !st || st->is_target() || !st->sdl() || (blend.src == gl::ZERO && blend.dst == gl::ZERO)) return false;
+    Uint32 format = 0;
+    int access = 0;
+    if (SDL_QueryTexture(st->sdl(), &format, &access, nullptr, nullptr) != 0 ||
+        format != SDL_PIXELFORMAT_ARGB8888 || access != SDL_TEXTUREACCESS_STREAMING)
+        return false;
+    // The quads software_triangles hands to software_quad.
+    if (q[3] != q[0] || q[4] != q[2] || q[1] == q[0] || q[5] == q[0] || q[1] == q[2] || q[5] == q[2] || q[1] == q[5])
+        return false;
+    const Vertex* p[4] = {&v[q[0]], &v[q[1]], &v[q[2]], &v[q[5]]};
+    for (const Vertex* c : p) {
+        if (c->color.r != p[0]->color.r || c->color.g != p[0]->color.g || c->color.b != p[0]->color.b ||
+            c->color.a != p[0]->color.a)
+            return false;
+        if (!(std::fabs(c->pos.x) < 1e6f && std::fabs(c->pos.y) < 1e6f)) return false;
+    }
+    // Upright, the picture too: along a side in x only u changes, along one in y only v.
+    const bool first_along_x = p[0]->pos.y == p[1]->pos.y;
+    for (int k = 0; k < 4; ++k) {
+        const Vertex &s = *p[k], &e = *p[(k + 1) % 4];
+        const bool along_x = (k % 2 == 0) == first_along_x;
+        if (along_x ? (s.pos.y != e.pos.y || s.uv.y != e.uv.y) : (s.pos.x != e.pos.x || s.uv.x != e.uv.x))
+            return false;
+    }
+    // Unmirrored: from the top left corner (y is up here) to the bottom right,
+    // u and v do not fall (SDL turns a mirrored copy another way).
+    int tl = 0, br = 0;
+    for (int k = 1; k < 4; ++k) {
+        if (p[k]->pos.x <= p[tl]->pos.x && p[k]->pos.y >= p[tl]->pos.y) tl = k;
+        if (p[k]->pos.x >= p[br]->pos.x && p[k]->pos.y <= p[br]->pos.y) br = k;
+    }
+    auto unit = [](float t) { return std::clamp(t, 0.0f, 1.0f); };
+    return unit(p[tl]->uv.x) <= unit(p[br]->uv.x) && unit(p[tl]->uv.y) <= unit(p[br]->uv.y);
+}
+
+// A rectangle of a picture drawn at another size onto the screen (after the
+// crop and the texel snap): SDL's own rectangles, float to int as SDL makes
+// them, drawn by draw_scaled. False leaves it to SDL: drawn one to one (the
+// unscaled paths are exact), mirrored, no texel wide (SDL then fills the
+// rectangle with the colour), or a picture that cannot be read.
+bool SdlRenderer::software_scaled(Batch& b, const SdlVert& a, const SdlVert& c) {
+    SDL_Surface* screen = direct_screen();
+    if (!own_scaled_copies || !screen || !b.tex || b.tex->is_target() || b.tex_w <= 0 || b.tex_h <= 0) return false;
+    SDL_Texture* t = b.tex->tex_;
+    Uint32 format = 0;
+    int access = 0;
+    if (SDL_QueryTexture(t, &format, &access, nullptr, nullptr) != 0 || format != SDL_PIXELFORMAT_ARGB8888 ||
+        access != SDL_TEXTUREACCESS_STREAMING)
+        return false;
+    if (!(std::fabs(a.x) < 1e6f && std::fabs(a.y) < 1e6f && std::fabs(c.x) < 1e6f && std::fabs(c.y) < 1e6f))
+        return false;
+    ScaledDraw d;
+    const float tw = float(b.tex_w), th = float(b.tex_h);
+    d.sx = int(a.u * tw);
+    d.sy = int(a.v * th);
+    d.sw = int(c.u * tw - float(d.sx));
+    d.sh = int(c.v * th - float(d.sy));
+    d.dx = int(a.x);
+    d.dy = int(a.y);
+    d.dw = int(c.x - a.x);
+    d.dh = int(c.y - a.y);
+    if (d.sw <= 0 || d.sh <= 0 || (d.sw == d.dw && d.sh == d.dh)) return false;
+    SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+    SDL_GetTextureBlendMode(t, &mode);
+    if (mode != SDL_BLENDMODE_NONE && mode != SDL_BLENDMODE_BLEND && mode != SDL_BLENDMODE_ADD &&
+        mode != SDL_BLENDMODE_MOD)
+        return false;
+    d.blend = int(mode);
+    d.r = a.c.r;
+    d.g = a.c.g;
+    d.b = a.c.b;
+    d.a = a.c.a;
+    // What is queued so far lands first, so the order of drawing holds.
+    flush_batch(b, t);
+    SDL_RenderFlush(renderer_);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
+    const PixelBox clip = clipping_ ? clip_ : PixelBox{0, 0, screen->w, screen->h};
+    const bool drawn = draw_scaled(static_cast<const uint32_t*>(pixels), pitch, d, screen, clip.x0, clip.y0,
+                                   clip.x1, clip.y1);
+    SDL_UnlockTexture(t);
+    return drawn;
+}
+
+}  // namespace eng::platform

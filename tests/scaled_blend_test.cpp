@@ -1,0 +1,198 @@
+// Pictures drawn at another size by our own path must give exactly the pixels
+// SDL's scaled copy gives: the screenshots and reference pictures at a
+// tablet's size depend on it. And cut by a clip, the same pixels inside it.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/core/director.h"
+#include "engine/core/scene.h"
+#include "engine/platform/sdl/scaled_blend.h"
+#include "engine/platform/sdl/sdl_renderer.h"
+#include "harness.h"
+#include "pixels.h"
+
+using eng::platform::ScaledDraw;
+using test::random_pixels;
+
+namespace {
+
+struct Case {
+    const char* what;
+    int tw, th;          // the picture
+    SDL_Rect src, dst;   // texels, and the pixels they are drawn onto
+    SDL_BlendMode mode;
+    SDL_Color colour;
+    bool opaque = false;  // the picture has no transparent texel
+};
+
+TEST(ScaledBlend, DrawsWhatSdlsScaledCopyDraws) {
+    constexpr SDL_Color white{255, 255, 255, 255};
+    const Case cases[] = {
+        {"twice", 10, 7, {0, 0, 10, 7}, {3, 4, 20, 14}, SDL_BLENDMODE_BLEND, white},
+        {"twice, opaque, copied", 10, 7, {0, 0, 10, 7}, {5, 2, 20, 14}, SDL_BLENDMODE_NONE, white, true},
+        {"three times", 5, 5, {0, 0, 5, 5}, {1, 1, 15, 15}, SDL_BLENDMODE_BLEND, white},
+        {"by an odd ratio", 7, 5, {0, 0, 7, 5}, {2, 3, 11, 8}, SDL_BLENDMODE_BLEND, white},
+        {"shrunk", 20, 16, {0, 0, 20, 16}, {4, 4, 10, 8}, SDL_BLENDMODE_BLEND, white},
+        {"stretched along y only", 9, 6, {0, 0, 9, 6}, {6, 1, 9, 13}, SDL_BLENDMODE_BLEND, white},
+        {"a part of the picture", 16, 16, {3, 2, 7, 9}, {2, 2, 14, 18}, SDL_BLENDMODE_BLEND, white},
+        {"one texel wide and high", 1, 1, {0, 0, 1, 1}, {4, 4, 5, 7}, SDL_BLENDMODE_BLEND, white},
+        {"one texel wide", 1, 6, {0, 0, 1, 6}, {4, 4, 3, 12}, SDL_BLENDMODE_BLEND, white},
+        {"off the top left", 12, 9, {0, 0, 12, 9}, {-5, -3, 24, 18}, SDL_BLENDMODE_BLEND, white},
+        {"off the bottom right", 12, 9, {0, 0, 12, 9}, {20, 17, 24, 18}, SDL_BLENDMODE_BLEND, white},
+        {"off the top left, copied", 12, 9, {0, 0, 12, 9}, {-7, -2, 24, 18}, SDL_BLENDMODE_NONE, white, true},
+        {"tinted", 8, 8, {0, 0, 8, 8}, {3, 3, 16, 16}, SDL_BLENDMODE_BLEND, {250, 90, 40, 255}},
+        {"half transparent", 8, 8, {0, 0, 8, 8}, {3, 3, 16, 16}, SDL_BLENDMODE_BLEND, {255, 255, 255, 128}},
+        {"tinted and fading, off the left", 8, 8, {0, 0, 8, 8}, {-4, 5, 16, 16}, SDL_BLENDMODE_BLEND, {120, 200, 255, 70}},
+        {"opaque, copied, tinted", 8, 8, {0, 0, 8, 8}, {3, 3, 16, 16}, SDL_BLENDMODE_NONE, {200, 220, 90, 255}, true},
+        {"added", 8, 8, {0, 0, 8, 8}, {3, 3, 16, 16}, SDL_BLENDMODE_ADD, {255, 210, 120, 200}},
+        {"modulated", 8, 8, {0, 0, 8, 8}, {3, 3, 16, 16}, SDL_BLENDMODE_MOD, white},
+        {"a long row, four pixels at a time", 101, 3, {0, 0, 101, 3}, {0, 2, 37, 9}, SDL_BLENDMODE_BLEND, white},
+        {"twice, a long row from an odd pixel", 60, 3, {0, 0, 60, 3}, {-3, 2, 120, 6}, SDL_BLENDMODE_BLEND, white},
+        {"wider than the target", 40, 4, {0, 0, 40, 4}, {-9, 6, 80, 8}, SDL_BLENDMODE_BLEND, white},
+    };
+    constexpr int W = 36, H = 30;
+    // Each case whole, then cut by two boxes: one through the middle, one
+    // along the bottom right edge.
+    const SDL_Rect clips[] = {{0, 0, W, H}, {5, 6, 12, 9}, {17, 13, W - 17, H - 13}};
+    std::mt19937 rng(23);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint32_t> tex = random_pixels(size_t(c.tw) * size_t(c.th), rng, c.opaque);
+        // The screen is opaque, and after a blend a little less: both kinds of destination.
+        std::vector<uint32_t> screen = random_pixels(size_t(W) * H, rng, true);
+        for (size_t i = 0; i < screen.size(); i += 2) screen[i] = (screen[i] & 0x00ffffffu) | 0xfd000000u;
+
+        // SDL's own: a software renderer drawing the texture into the same pixels.
+        std::vector<uint32_t> want = screen;
+        SDL_Surface* d = SDL_CreateRGBSurfaceWithFormatFrom(want.data(), W, H, 32, W * 4, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_TRUE(d) << SDL_GetError();
+        SDL_Renderer* r = SDL_CreateSoftwareRenderer(d);
+        ASSERT_TRUE(r) << SDL_GetError();
+        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, c.tw, c.th);
+        ASSERT_TRUE(t) << SDL_GetError();
+        SDL_UpdateTexture(t, nullptr, tex.data(), c.tw * 4);
+        SDL_SetTextureScaleMode(t, SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(t, c.mode);
+        SDL_SetTextureColorMod(t, c.colour.r, c.colour.g, c.colour.b);
+        SDL_SetTextureAlphaMod(t, c.colour.a);
+        ASSERT_EQ(SDL_RenderCopy(r, t, &c.src, &c.dst), 0) << SDL_GetError();
+        SDL_RenderFlush(r);
+        SDL_DestroyTexture(t);
+        SDL_DestroyRenderer(r);
+        SDL_FreeSurface(d);
+
+        ScaledDraw draw;
+        draw.sx = c.src.x, draw.sy = c.src.y, draw.sw = c.src.w, draw.sh = c.src.h;
+        draw.dx = c.dst.x, draw.dy = c.dst.y, draw.dw = c.dst.w, draw.dh = c.dst.h;
+        draw.blend = int(c.mode);
+        draw.r = c.colour.r, draw.g = c.colour.g, draw.b = c.colour.b, draw.a = c.colour.a;
+        for (const SDL_Rect& clip : clips) {
+            SCOPED_TRACE(::testing::Message() << "clip " << clip.x << ", " << clip.y << ", " << clip.w << " x " << clip.h);
+            std::vector<uint32_t> got = screen;
+            SDL_Surface* g = SDL_CreateRGBSurfaceWithFormatFrom(got.data(), W, H, 32, W * 4, SDL_PIXELFORMAT_ARGB8888);
+            ASSERT_TRUE(g) << SDL_GetError();
+            ASSERT_TRUE(eng::platform::draw_scaled(tex.data(), c.tw * 4, draw, g, clip.x, clip.y, clip.x + clip.w,
+                                                   clip.y + clip.h));
+            SDL_FreeSurface(g);
+            int wrong = 0;
+            for (int y = 0; y < H; ++y)
+                for (int x = 0; x < W; ++x) {
+                    const size_t i = size_t(y * W + x);
+                    const bool in = x >= clip.x && x < clip.x + clip.w && y >= clip.y && y < clip.y + clip.h;
+                    const uint32_t expect = in ? want[i] : screen[i];
+                    if (got[i] != expect && wrong++ < 3)
+                        ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got[i] << ", want " << expect;
+                }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
+// The renderer's choice of rectangles (fractions of pixels, the crop to what
+// a picture shows, mirrored pictures left to SDL): a scene of scaled
+// pictures drawn through it looks the same with our path and with SDL's.
+std::vector<uint8_t> draw_scene(bool own, eng::Size screen) {
+    eng::platform::use_own_scaled_copies(own);
+    std::string err;
+    auto renderer = eng::platform::SdlRenderer::create_headless(screen, err);
+    EXPECT_TRUE(renderer) << err;
+    std::vector<uint8_t> px;
+    if (!renderer) return px;
+    {
+        test::Harness h(screen);
+        h.director().set_renderer(renderer.get());
+        eng::Scene* scene = h.run_scene(eng::Scene::create());
+        std::mt19937 rng(5);
+        auto picture = [&](int w, int h, bool opaque, int border) {
+            // A clear border around the picture, as trimmed art keeps a little.
+            std::vector<uint32_t> argb = random_pixels(size_t(w) * size_t(h), rng, opaque);
+            std::vector<uint8_t> rgba(argb.size() * 4);
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    uint32_t v = argb[size_t(y * w + x)];
+                    if (x < border || y < border || x >= w - border || y >= h - border) v &= 0x00ffffffu;
+                    uint8_t* p = &rgba[size_t(y * w + x) * 4];
+                    p[0] = uint8_t(v >> 16), p[1] = uint8_t(v >> 8), p[2] = uint8_t(v), p[3] = uint8_t(v >> 24);
+                }
+            return renderer->create_texture(w, h, rgba.data());
+        };
+        struct Shown {
+            int w, h, border;
+            bool opaque;
+            float x, y, sx, sy;
+            uint8_t opacity;
+            eng::Color3 colour;
+            bool flip;
+        };
+        const Shown shown[] = {
+            {60, 80, 0, true, 80, 100, 2, 2, 255, {255, 255, 255}, false},      // a background's part, copied
+            {21, 17, 3, false, 50.5f, 40.25f, 2, 2, 255, {255, 255, 255}, false},  // at fractions of a pixel
+            {13, 9, 0, false, 120, 30, 3, 3, 255, {255, 255, 255}, false},
+            {17, 12, 2, false, 140.7f, 90.3f, 1.7f, 2.3f, 255, {255, 255, 255}, false},
+            {15, 15, 1, false, 30, 150, 2, 2, 140, {255, 255, 255}, false},      // fading
+            {15, 15, 1, false, 100, 160, 2, 2, 255, {250, 120, 60}, false},     // tinted
+            {15, 15, 1, false, 60, 170, 2, 2, 255, {255, 255, 255}, true},      // mirrored
+            {30, 20, 2, false, 5.3f, 8.6f, 2, 2, 255, {255, 255, 255}, false},  // off the top left corner
+            {30, 20, 2, false, 175, 195, 2, 2, 255, {255, 255, 255}, false},    // off the bottom right
+            {8, 8, 0, false, 150, 150, 0.5f, 0.5f, 255, {255, 255, 255}, false},  // shrunk
+        };
+        int z = 0;
+        for (const Shown& s : shown) {
+            auto sp = std::make_unique<eng::Sprite>();
+            sp->set_texture(picture(s.w, s.h, s.opaque, s.border), {float(s.w), float(s.h)});
+            sp->set_position(s.x, s.y);
+            sp->set_scale(s.sx, s.sy);
+            sp->set_opacity(s.opacity);
+            sp->set_color(s.colour);
+            sp->set_flipped_x(s.flip);
+            scene->add_child(std::move(sp), z++);
+        }
+        h.frames(1);
+        int w = 0, hh = 0;
+        EXPECT_TRUE(renderer->read_pixels(nullptr, px, w, hh));
+    }
+    renderer.reset();
+    eng::platform::use_own_scaled_copies(true);
+    return px;
+}
+
+TEST(ScaledBlend, ScenesOfScaledPicturesLookAsSdlDrawsThem) {
+    const eng::Size screen{200, 210};
+    const std::vector<uint8_t> sdl = draw_scene(false, screen), own = draw_scene(true, screen);
+    ASSERT_EQ(sdl.size(), size_t(200 * 210 * 4));
+    ASSERT_EQ(own.size(), sdl.size());
+    long differ = 0;
+    for (size_t i = 0; i < sdl.size(); i += 4)
+        differ += sdl[i] != own[i] || sdl[i + 1] != own[i + 1] || sdl[i + 2] != own[i + 2] || sdl[i + 3] != own[i + 3];
+    EXPECT_EQ(differ, 0) << "of " << sdl.size() / 4 << " pixels";
+}
+
+}  // namespace
