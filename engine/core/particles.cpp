@@ -347,7 +347,8 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) 
         if (Renderer* r = d.renderer()) ps->embedded_ = r->create_texture(image.width, image.height, image.rgba.data());
         else ps->pending_image_ = std::move(image);
     } else if (!cfg.texture_file.empty()) {
-        ps->picture_ = d.textures().get(next_to(file, cfg.texture_file));
+        ps->picture_name_ = next_to(file, cfg.texture_file);
+        ps->picture_ = d.textures().get(ps->picture_name_);
     }
     return ps;
 }
@@ -461,6 +462,7 @@ void ParticleSystem::draw(Renderer& r, const Affine& m) {
         embedded_ = r.create_texture(pending_image_.width, pending_image_.height, pending_image_.rgba.data());
         pending_image_ = ParticleImage{};
     }
+    if (picture_.pending) picture_ = Director::get().textures().get_now(picture_name_);
     Texture* tex = texture();
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     // The part of the particle's square the picture covers: a picture cut

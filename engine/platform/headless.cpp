@@ -26,7 +26,7 @@ public:
     using clock = std::chrono::steady_clock;
     bool open(const std::string& path) {
         f_ = std::fopen(path.c_str(), "w");
-        if (f_) std::fprintf(f_, "frame,scene,update_ms,draw_ms,loads,wait_ms\n");
+        if (f_) std::fprintf(f_, "frame,scene,update_ms,draw_ms,loads,wait_ms,not_drawn\n");
         return f_ != nullptr;
     }
     ~FrameTimes() {
@@ -39,12 +39,13 @@ public:
         t0_ = clock::now();
     }
     void stepped() { t1_ = clock::now(); }
-    void drawn(Director& d) {
+    // `drawn` false: a pending picture kept the last frame up.
+    void done(Director& d, bool drawn) {
         auto ms = [](clock::duration x) { return std::chrono::duration<double, std::milli>(x).count(); };
-        std::fprintf(f_, "%llu,%s,%.4f,%.4f,%llu,%.4f\n", static_cast<unsigned long long>(d.frames()),
+        std::fprintf(f_, "%llu,%s,%.4f,%.4f,%llu,%.4f,%d\n", static_cast<unsigned long long>(d.frames()),
                      d.running_scene_name().c_str(), ms(t1_ - t0_), ms(clock::now() - t1_),
                      static_cast<unsigned long long>(d.textures().loads() - loads_),
-                     d.textures().waited_ms() - waited_);
+                     d.textures().waited_ms() - waited_, drawn ? 0 : 1);
     }
 
 private:
@@ -79,9 +80,14 @@ public:
         if (times_.active()) times_.stepped();
     }
 
+    // Timed frames are drawn as a window draws them: one whose pictures are
+    // still decoding is not (and says so); screenshots still wait for them.
+    bool live() const override { return times_.active(); }
+
     void present() override {
-        if (times_.active()) times_.drawn(d_);
+        if (times_.active()) times_.done(d_, true);
     }
+    void not_drawn() override { times_.done(d_, false); }
 
     bool draw_due(int stepped) override {
         if (times_.active()) return stepped > 0;
