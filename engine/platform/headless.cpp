@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "engine/core/director.h"
 #include "engine/core/log.h"
@@ -39,6 +40,12 @@ public:
         t0_ = clock::now();
     }
     void stepped() { t1_ = clock::now(); }
+    // A frame that was not drawn lasts as long as it would in a window, so
+    // the decodes it waits for take the frames they would take there.
+    void pace(const Director& d) {
+        std::this_thread::sleep_until(t0_ + std::chrono::duration_cast<clock::duration>(
+                                                std::chrono::duration<double>(d.frame_interval())));
+    }
     // `drawn` false: a pending picture kept the last frame up.
     void done(Director& d, bool drawn) {
         auto ms = [](clock::duration x) { return std::chrono::duration<double, std::milli>(x).count(); };
@@ -87,7 +94,10 @@ public:
     void present() override {
         if (times_.active()) times_.done(d_, true);
     }
-    void not_drawn() override { times_.done(d_, false); }
+    void not_drawn() override {
+        times_.done(d_, false);
+        times_.pace(d_);
+    }
 
     bool draw_due(int stepped) override {
         if (times_.active()) return stepped > 0;
