@@ -240,6 +240,10 @@ const Picture& TextureCache::fetch(const std::string& name, bool may_defer) {
         auto q = std::find(queue_.begin(), queue_.end(), job);
         if (q != queue_.end()) queue_.erase(q);
     }
+    return load_here(name);
+}
+
+const Picture& TextureCache::load_here(const std::string& name) {
     Picture p;
     std::string err;
     ++loads_;
@@ -261,13 +265,11 @@ const Picture& TextureCache::make_pending(const std::string& name, std::shared_p
         auto q = std::find(queue_.begin(), queue_.end(), job);
         if (q != queue_.end()) queue_.erase(q);
     }
-    if (!job->done) {
-        ++loads_;
-        decode(*job, path_of(name));
-        job->done = true;
-    }
     pending_.erase(name);
     pending_pictures_.erase(name);
+    // Decoded here, as the renderer's own loader does it best (a job's
+    // pixels may have been prepared for another renderer than the one that came).
+    if (!job->done) return load_here(name);
     return finish(name, from_job(*job));
 }
 

@@ -134,6 +134,8 @@ private:
     static void decode(Job& j, const std::string& path);
     const Picture& finish(const std::string& name, Picture p);
     const Picture& fetch(const std::string& name, bool may_defer);
+    // Decoded and made on the caller's thread.
+    const Picture& load_here(const std::string& name);
     // A job handed out pending, made now (waited for or decoded here if it must).
     const Picture& make_pending(const std::string& name, std::shared_ptr<Job> job);
     // The pending stand-in placed from the trim row; false when the row has no stored size.
