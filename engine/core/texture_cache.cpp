@@ -225,11 +225,7 @@ const Picture& TextureCache::fetch(const std::string& name, bool may_defer) {
                 pending_[name] = job;
                 return pending_pictures_.insert_or_assign(name, later).first->second;
             }
-            if (kWorkers > 0) {
-                const auto t0 = std::chrono::steady_clock::now();
-                done_.wait(lock, [&] { return job->done; });
-                waited_ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-            }
+            if (kWorkers > 0) wait_done(lock, *job);
         }
         jobs_.erase(name);
         if (job->done) {
@@ -253,14 +249,16 @@ const Picture& TextureCache::load_here(const std::string& name) {
     return finish(name, std::move(p));
 }
 
+void TextureCache::wait_done(std::unique_lock<std::mutex>& lock, const Job& job) {
+    const auto t0 = std::chrono::steady_clock::now();
+    done_.wait(lock, [&] { return job.done; });
+    waited_ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
 const Picture& TextureCache::make_pending(const std::string& name, std::shared_ptr<Job> job) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        if (!job->done && kWorkers > 0) {
-            const auto t0 = std::chrono::steady_clock::now();
-            done_.wait(lock, [&] { return job->done; });
-            waited_ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        }
+        if (!job->done && kWorkers > 0) wait_done(lock, *job);
         // Without workers it is still queued, for pump() or for here.
         auto q = std::find(queue_.begin(), queue_.end(), job);
         if (q != queue_.end()) queue_.erase(q);

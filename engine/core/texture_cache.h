@@ -134,6 +134,8 @@ private:
     static void decode(Job& j, const std::string& path);
     const Picture& finish(const std::string& name, Picture p);
     const Picture& fetch(const std::string& name, bool may_defer);
+    // Under `lock` on mutex_: until a worker has decoded `job`, counted in waited_ms().
+    void wait_done(std::unique_lock<std::mutex>& lock, const Job& job);
     // Decoded and made on the caller's thread.
     const Picture& load_here(const std::string& name);
     // A job handed out pending, made now (waited for or decoded here if it must).
