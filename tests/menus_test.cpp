@@ -194,6 +194,19 @@ TEST_F(LevelSelect, EachRowOfTheLevelTableOpensTheSceneItNames) {
     EXPECT_EQ(selkora::level_of_scene("Level_screen"), nullptr);
 }
 
+// A borrowed picture is fetched ahead by its name: one renamed, moved into the
+// level's own group or gone from the art would be fetched for nothing.
+TEST(LevelTable, BorrowedPicturesAreOtherGroupsPictures) {
+    eng::TextureCache pictures;
+    pictures.set_root(SELKORA_ASSET_DIR);
+    for (const selkora::LevelEntry& l : selkora::levels())
+        for (const std::string& name : l.borrowed) {
+            const eng::Trim* t = pictures.trim_of(name);
+            ASSERT_NE(t, nullptr) << "level " << l.number << ": " << name << " is not in trim.tsv";
+            EXPECT_NE(t->group, l.group) << "level " << l.number << ": " << name << " is its own";
+        }
+}
+
 TEST_F(LevelSelect, EachVisitAsksForAnotherAd) {
     open<Level_screen>();
     open<Level_screen>();

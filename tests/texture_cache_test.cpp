@@ -53,21 +53,26 @@ void save(const fs::path& file, int w, int h, int dx, int dy) {
 
 struct Folder {
     fs::path dir = fs::temp_directory_path() / ("selkora_trim_" + std::to_string(getpid()));
-    Folder() {
+    // sized: the rows give the stored pictures' own sizes too (as the asset build writes them).
+    explicit Folder(bool sized = false) {
         fs::create_directories(dir);
         save(dir / "whole.png", kW, kH, 0, 0);
         const int left = kPatchX - 1, top = kPatchY - 1;
         save(dir / "cut.png", kPatchW + 2, kPatchH + 2, left, top);
         for (const char* n : {"a.png", "b.png", "c.png", "other.png"}) save(dir / n, kW, kH, 0, 0);
         std::ofstream t(dir / "trim.tsv");
+        auto whole = [&] { return sized ? "\t40\t30\n" : "\n"; };
         t << "# name\tgroup\tw\th\tleft\ttop\n"
-          << "cut.png\tlevel\t" << kW << "\t" << kH << "\t" << left << "\t" << top << "\n"
-          << "a.png\tlevel\t40\t30\t0\t0\n"
-          << "b.png\tlevel\t40\t30\t0\t0\n"
-          << "c.png\tlevel\t40\t30\t0\t0\n"
-          << "other.png\tmenu\t40\t30\t0\t0\n"
+          << "cut.png\tlevel\t" << kW << "\t" << kH << "\t" << left << "\t" << top;
+        if (sized) t << "\t" << kPatchW + 2 << "\t" << kPatchH + 2;
+        t << "\n"
+          << "a.png\tlevel\t40\t30\t0\t0" << whole()
+          << "b.png\tlevel\t40\t30\t0\t0" << whole()
+          << "c.png\tlevel\t40\t30\t0\t0" << whole()
+          << "other.png\tmenu\t40\t30\t0\t0" << whole()
           << "bad.png\tlevel\t40\n"                // too few columns
           << "far.png\tlevel\t40\t30\t45\t0\n";    // starts outside its size
+        if (sized) t << "gone.png\tlevel\t40\t30\t0\t0\t40\t30\n";  // its file is missing
     }
     ~Folder() { fs::remove_all(dir); }
 };
@@ -77,7 +82,7 @@ struct Stage {
     std::unique_ptr<SdlRenderer> renderer;
     test::Harness h{{120, 120}};
     Scene* scene = nullptr;
-    Stage() {
+    explicit Stage(bool sized = false) : files(sized) {
         std::string err;
         renderer = SdlRenderer::create_headless({120, 120}, err);
         EXPECT_TRUE(renderer) << err;
@@ -248,4 +253,68 @@ TEST(Prefetch, PicturesFetchedAheadLastOneSceneSwitch) {
     }
 }
 
+// A picture still decoding is handed out pending: the step goes on, sized
+// and placed as the made picture will be; a live frame is not drawn until it
+// is made, a screenshot's frame waits for it, and a file that never decodes
+// ends as the stand-in rather than holding frames back for ever.
+TEST(DeferredPicture, StepsOnAndIsDrawnOnlyOnceMade) {
+    struct Case {
+        const char* name;
+        bool missing;
+    } cases[] = {{"a.png", false}, {"cut.png", false}, {"gone.png", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The same picture drawn as ever, waited for on the step.
+        Picture made;
+        std::vector<uint8_t> expected;
+        {
+            Stage plain(true);
+            Sprite* s = plain.scene->add_child(Sprite::create(c.name));
+            s->set_position({60, 60});
+            made = s->picture();
+            plain.h.director().draw();
+            expected = plain.screen();
+        }
+        Stage st(true);
+        Director& d = st.h.director();
+        TextureCache& tc = d.textures();
+        tc.set_deferring(true);
+        tc.hold_workers(true);
+        Sprite* s = st.scene->add_child(Sprite::create(c.name));
+        s->set_position({60, 60});
+        ASSERT_TRUE(s->picture().pending);
+        EXPECT_FALSE(s->picture().missing());
+        EXPECT_EQ(s->content_size().w, made.content.w);
+        EXPECT_EQ(s->content_size().h, made.content.h);
+        EXPECT_FALSE(d.draw_if_ready()) << "drawn with its picture still decoding";
+        EXPECT_EQ(tc.pending(), 1u);
+        tc.hold_workers(false);
+        while (!d.draw_if_ready()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_EQ(tc.pending(), 0u);
+        EXPECT_FALSE(s->picture().pending);
+        EXPECT_EQ(s->picture().missing(), c.missing);
+        if (!c.missing) {
+            EXPECT_EQ(s->picture().src.size.w, made.src.size.w);
+            EXPECT_EQ(s->picture().src.size.h, made.src.size.h);
+            EXPECT_EQ(s->picture().offset.x, made.offset.x);
+            EXPECT_EQ(s->picture().offset.y, made.offset.y);
+        }
+        EXPECT_EQ(st.screen(), expected);
+        EXPECT_EQ(tc.loads(), 0u) << "decoded on the frame's thread";
+
+        // A screenshot's frame: waits for it, the same picture.
+        Stage shot(true);
+        shot.h.director().textures().set_deferring(true);
+        shot.h.director().textures().hold_workers(true);
+        Sprite* t = shot.scene->add_child(Sprite::create(c.name));
+        t->set_position({60, 60});
+        ASSERT_TRUE(t->picture().pending);
+        shot.h.director().textures().hold_workers(false);
+        shot.h.director().draw();
+        EXPECT_EQ(shot.screen(), expected);
+        EXPECT_EQ(shot.h.director().textures().pending(), 0u);
+    }
+}
+
 }  // namespace
+

@@ -229,6 +229,18 @@ void Director::step_timers(Node* scene, double dt) {
 
 void Director::draw() {
     if (!renderer_) return;
+    textures_.settle(true);
+    draw_scene();
+}
+
+bool Director::draw_if_ready() {
+    if (!renderer_) return true;
+    if (!textures_.settle(false)) return false;
+    draw_scene();
+    return true;
+}
+
+void Director::draw_scene() {
     renderer_->set_target(nullptr);
     renderer_->clear({0, 0, 0, 255});
     if (Scene* s = running_scene()) s->visit(*renderer_, Affine{});

@@ -73,7 +73,13 @@ public:
     // Steps 1-6 of a frame.
     void step_frame();
     void advance();
+    // Draws the running scene; pictures still decoding are waited for first
+    // (a screenshot, a replay: always the same picture of the frame).
     void draw();
+    // The live loop's draw: while a picture the scene holds is still
+    // decoding the frame is not drawn (false) and the last one stays up;
+    // the steps go on meanwhile.
+    bool draw_if_ready();
     uint64_t frames() const { return frames_; }
     double time() const { return time_; }
 
@@ -102,6 +108,7 @@ public:
     bool stats_overlay() const { return stats_; }
 
 private:
+    void draw_scene();
     enum class Op { Run, Replace, Push, Pop };
     struct Pending {
         Op op;

@@ -195,7 +195,30 @@ void Sprite::set_texture(std::shared_ptr<Texture> tex, Size content) {
     set_content_size(content);
 }
 
+bool Sprite::off_screen(const Renderer& r, const Affine& m) const {
+    const Size screen = r.screen_points();
+    const Vec2 lo = picture_.offset, hi = {lo.x + picture_.src.size.w, lo.y + picture_.src.size.h};
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (Vec2 c : {lo, Vec2{hi.x, lo.y}, hi, Vec2{lo.x, hi.y}}) {
+        // The flip mirrors inside the content box; the box of the corners covers both.
+        for (Vec2 q : {c, Vec2{content_size().w - c.x, c.y}}) {
+            const Vec2 w = m.apply(q);
+            x0 = std::min(x0, w.x), y0 = std::min(y0, w.y), x1 = std::max(x1, w.x), y1 = std::max(y1, w.y);
+        }
+    }
+    return x1 <= 0 || y1 <= 0 || x0 >= screen.w || y0 >= screen.h;
+}
+
 void Sprite::draw(Renderer& r, const Affine& m) {
+    if (picture_.pending) {
+        // Still decoding. A frame for the screen has waited for it or not
+        // been drawn (Director::draw); without workers it is decoded now,
+        // unless it lies wholly off the screen, where it would show nothing.
+        if (!r.target() && off_screen(r, m)) return;
+        const NodeContext* c = NodeContext::current();
+        if (!c || !c->textures) return;  // nothing runs that could make it
+        picture_ = c->textures->get_now(image_);
+    }
     const Picture& p = picture_;
     const Color3 c = color();
     Color4 col{c.r, c.g, c.b, opacity()};

@@ -163,6 +163,9 @@ public:
     void draw(Renderer& r, const Affine& node_to_world) override;
 
 private:
+    // Whether the picture's box lies wholly outside the screen target.
+    bool off_screen(const Renderer& r, const Affine& m) const;
+
     std::string image_;
     Picture picture_;
     BlendFunc blend_;

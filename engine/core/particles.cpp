@@ -349,7 +349,8 @@ std::unique_ptr<ParticleSystem> ParticleSystem::create(const std::string& file) 
         if (renderer) ps->embedded_ = renderer->create_texture(image.width, image.height, image.rgba.data());
         else ps->pending_image_ = std::move(image);
     } else if (!cfg.texture_file.empty()) {
-        ps->picture_ = textures->get(next_to(file, cfg.texture_file));
+        ps->picture_name_ = next_to(file, cfg.texture_file);
+        ps->picture_ = textures->get(ps->picture_name_);
     }
     return ps;
 }
@@ -462,6 +463,11 @@ void ParticleSystem::draw(Renderer& r, const Affine& m) {
     if (!embedded_ && !pending_image_.rgba.empty()) {
         embedded_ = r.create_texture(pending_image_.width, pending_image_.height, pending_image_.rgba.data());
         pending_image_ = ParticleImage{};
+    }
+    if (picture_.pending) {
+        const NodeContext* c = NodeContext::current();
+        if (!c || !c->textures) return;  // nothing runs that could make it
+        picture_ = c->textures->get_now(picture_name_);
     }
     Texture* tex = texture();
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;

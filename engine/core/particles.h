@@ -133,6 +133,7 @@ private:
     std::vector<Particle> particles_;
 
     Picture picture_;                   // from texture_file, through the texture cache
+    std::string picture_name_;          // its name there, to take it once made when it came pending
     std::shared_ptr<Texture> embedded_;  // from the embedded data, made on the renderer
     ParticleImage pending_image_;        // embedded pixels waiting for a renderer
     std::vector<Vertex> vertices_;       // reused each frame

@@ -163,13 +163,40 @@ void TextureCache::spend(Job& j) {
     spent_.back().swap(j.image.pixels);
 }
 
-const Picture& TextureCache::get(const std::string& name) {
+const Picture& TextureCache::get(const std::string& name) { return fetch(name, deferring_); }
+
+const Picture& TextureCache::get_now(const std::string& name) { return fetch(name, false); }
+
+bool TextureCache::place_pending(Picture& p, const std::string& name) const {
+    const Trim* t = trim_of(name);
+    // Sized as the made picture will be (place()), so nothing that measures
+    // a node can tell a pending picture from a made one.
+    if (!t || t->width == 0 || sizes_.count(name)) return false;
+    p = Picture{};
+    p.pending = true;
+    p.src = {0, 0, float(t->width), float(t->height)};
+    p.content = t->full;
+    p.offset = {t->left, t->full.h - t->top - float(t->height)};
+    return true;
+}
+
+const Picture& TextureCache::fetch(const std::string& name, bool may_defer) {
     auto it = cache_.find(name);
     if (it != cache_.end()) {
         made_ahead_.erase(name);  // in use now: kept while it is held
         return it->second;
     }
     if (!renderer_) return finish(name, Picture{});
+
+    if (auto pend = pending_.find(name); pend != pending_.end()) {
+        bool done = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done = pend->second->done;
+        }
+        if (may_defer && !done) return pending_pictures_[name];
+        return make_pending(name, pend->second);
+    }
 
     const Trim* t = trim_of(name);
     bool queued = false;
@@ -184,16 +211,21 @@ const Picture& TextureCache::get(const std::string& name) {
         if (t) prefetch_group(t->group);
         std::unique_lock<std::mutex> lock(mutex_);
         std::shared_ptr<Job> job = jobs_[name];
-        if (!job->done && kWorkers > 0) {
+        if (!job->done) {
             // Wanted now: ahead of the rest of the queue.
             auto q = std::find(queue_.begin(), queue_.end(), job);
             if (q != queue_.end()) {
                 queue_.erase(q);
                 queue_.push_front(job);
             }
-            const auto t0 = std::chrono::steady_clock::now();
-            done_.wait(lock, [&] { return job->done; });
-            waited_ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            Picture later;
+            if (may_defer && place_pending(later, name)) {
+                jobs_.erase(name);
+                lock.unlock();
+                pending_[name] = job;
+                return pending_pictures_.insert_or_assign(name, later).first->second;
+            }
+            if (kWorkers > 0) wait_done(lock, *job);
         }
         jobs_.erase(name);
         if (job->done) {
@@ -204,6 +236,10 @@ const Picture& TextureCache::get(const std::string& name) {
         auto q = std::find(queue_.begin(), queue_.end(), job);
         if (q != queue_.end()) queue_.erase(q);
     }
+    return load_here(name);
+}
+
+const Picture& TextureCache::load_here(const std::string& name) {
     Picture p;
     std::string err;
     ++loads_;
@@ -211,6 +247,48 @@ const Picture& TextureCache::get(const std::string& name) {
     if (p.texture) place(p, name);
     else log("image: cannot load \"%s\": %s", name.c_str(), err.c_str());
     return finish(name, std::move(p));
+}
+
+void TextureCache::wait_done(std::unique_lock<std::mutex>& lock, const Job& job) {
+    const auto t0 = std::chrono::steady_clock::now();
+    done_.wait(lock, [&] { return job.done; });
+    waited_ms_ += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+const Picture& TextureCache::make_pending(const std::string& name, std::shared_ptr<Job> job) {
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!job->done && kWorkers > 0) wait_done(lock, *job);
+        // Without workers it is still queued, for pump() or for here.
+        auto q = std::find(queue_.begin(), queue_.end(), job);
+        if (q != queue_.end()) queue_.erase(q);
+    }
+    pending_.erase(name);
+    pending_pictures_.erase(name);
+    // Decoded here, as the renderer's own loader does it best (a job's
+    // pixels may have been prepared for another renderer than the one that came).
+    if (!job->done) return load_here(name);
+    return finish(name, from_job(*job));
+}
+
+bool TextureCache::settle(bool wait) {
+    // Without workers nothing decodes meanwhile: what a frame shows is decoded as it is drawn.
+    if (kWorkers == 0 && !wait) return true;
+    for (auto it = pending_.begin(); it != pending_.end();) {
+        const std::string name = it->first;
+        std::shared_ptr<Job> job = it->second;
+        ++it;  // make_pending() erases this one
+        bool done = false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            done = job->done;
+        }
+        if (!done && !wait) continue;
+        make_pending(name, job);
+        // Kept for the node that holds it pending until it draws and takes it.
+        made_ahead_[name] = generation_;
+    }
+    return pending_.empty();
 }
 
 void TextureCache::prefetch(const std::string& name) {
@@ -237,6 +315,7 @@ void TextureCache::prefetch_group(const std::string& group) {
 }
 
 bool TextureCache::enqueue(const std::string& name) {
+    if (pending_.count(name)) return false;  // handed out pending: on its way already
     if (cache_.count(name)) {
         // Made ahead already: wanted for one more switch.
         auto ahead = made_ahead_.find(name);
@@ -261,6 +340,14 @@ bool TextureCache::enqueue(const std::string& name) {
     return true;
 }
 
+void TextureCache::hold_workers(bool held) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        held_ = held;
+    }
+    wake_.notify_all();
+}
+
 void TextureCache::start_workers() {
     for (unsigned i = 0; i < kWorkers; ++i) workers_.emplace_back([this] { worker(); });
 }
@@ -268,7 +355,7 @@ void TextureCache::start_workers() {
 void TextureCache::worker() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || !queue_.empty() || !spent_.empty(); });
+        wake_.wait(lock, [&] { return stopping_ || (!queue_.empty() && !held_) || !spent_.empty(); });
         if (stopping_) return;
         if (!spent_.empty()) {
             std::vector<std::vector<uint8_t>> freed;
@@ -320,6 +407,9 @@ void TextureCache::pump(double budget_ms) {
             finish(j->name, from_job(*j));
             made_ahead_[j->name] = j->generation;
         }
+        // Handed out pending: its node takes it when it draws.
+        pending_.erase(j->name);
+        pending_pictures_.erase(j->name);
     }
 }
 
@@ -373,6 +463,9 @@ void TextureCache::scene_left(bool replaced) {
 void TextureCache::clear() {
     cache_.clear();
     made_ahead_.clear();
+    // Their jobs leave the queue below; a node still holding one asks again when it draws.
+    pending_.clear();
+    pending_pictures_.clear();
     std::lock_guard<std::mutex> lock(mutex_);
     queue_.clear();
     // Running decodes finish into jobs nobody holds any more.

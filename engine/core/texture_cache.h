@@ -32,7 +32,10 @@ struct Picture {
     Rect src;                          // pixels inside the texture
     Vec2 offset;                       // bottom-left of src inside the content, in points
     Size content;                      // the image's full size in points
-    bool missing() const { return !texture; }
+    // Still decoding on a worker: placed and sized from trim.tsv already, the
+    // texture comes once TextureCache::settle() has made it (then get() again).
+    bool pending = false;
+    bool missing() const { return !texture && !pending; }
 };
 
 // Where a cut picture sits in its full size, from the asset build.
@@ -67,7 +70,11 @@ public:
     void register_size(const std::string& name, float w, float h);
     const Trim* trim_of(const std::string& name) const;
 
+    // With deferring on, a picture whose decode is still running is handed
+    // out pending rather than waited for, when trim.tsv gives its place.
     const Picture& get(const std::string& name);
+    // Never pending: waits for a worker (or decodes here) when it must.
+    const Picture& get_now(const std::string& name);
     std::string path_of(const std::string& name) const;
     // Drops textures that nothing holds any more.
     void remove_unused();
@@ -86,6 +93,19 @@ public:
     // prefetches nothing (the plain behaviour benchmarks compare against).
     void set_prefetching(bool on) { prefetching_ = on; }
     bool prefetching() const { return prefetching_; }
+    // On: get() hands out pictures still decoding as pending, so a frame's
+    // step never waits for a worker; the frame that would show them waits or
+    // is not drawn (settle).
+    void set_deferring(bool on) { deferring_ = on; }
+    // Makes the pending pictures whose decode is done. With `wait`, also
+    // those still decoding (waiting for their worker); without workers they
+    // are decoded as they are drawn (get_now), so nothing is left to wait
+    // for. True when no pending picture is left unmade.
+    bool settle(bool wait);
+    // Pictures handed out pending and not made yet (tests).
+    size_t pending() const { return pending_.size(); }
+    // While held, workers start no picture (tests: a decode that is still running).
+    void hold_workers(bool held);
     // Makes textures of pictures already decoded (between frames), one at
     // least, more while less than `budget_ms` has gone; they last until the
     // switch after next unless a sprite takes them.
@@ -113,6 +133,15 @@ private:
     void worker();
     static void decode(Job& j, const std::string& path);
     const Picture& finish(const std::string& name, Picture p);
+    const Picture& fetch(const std::string& name, bool may_defer);
+    // Under `lock` on mutex_: until a worker has decoded `job`, counted in waited_ms().
+    void wait_done(std::unique_lock<std::mutex>& lock, const Job& job);
+    // Decoded and made on the caller's thread.
+    const Picture& load_here(const std::string& name);
+    // A job handed out pending, made now (waited for or decoded here if it must).
+    const Picture& make_pending(const std::string& name, std::shared_ptr<Job> job);
+    // The pending stand-in placed from the trim row; false when the row has no stored size.
+    bool place_pending(Picture& p, const std::string& name) const;
     Picture from_job(Job& j);
     void spend(Job& j);  // under mutex_
     // Under mutex_: queues a picture that is neither made nor queued; true if it was.
@@ -131,6 +160,11 @@ private:
     std::map<std::string, Trim> trims_;
     std::map<std::string, uint64_t> made_ahead_;  // by pump(), with the generation asked in
     bool prefetching_ = true;
+    bool deferring_ = false;
+    // Handed out pending: their jobs, out of jobs_ (a scene switch drops
+    // none of them), and what get() hands out meanwhile.
+    std::map<std::string, std::shared_ptr<Job>> pending_;
+    std::map<std::string, Picture> pending_pictures_;
     uint64_t loads_ = 0;
     double waited_ms_ = 0;
     uint64_t generation_ = 0;
@@ -144,6 +178,7 @@ private:
     std::vector<std::vector<uint8_t>> spent_;  // pixels made into textures, for a worker to free
     std::vector<std::thread> workers_;
     bool stopping_ = false;
+    bool held_ = false;
 };
 
 }  // namespace eng

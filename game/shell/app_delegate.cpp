@@ -56,28 +56,34 @@ bool AppDelegate::did_finish_launching() {
     // the tap or timer that opens it does not wait for its pictures.
     director.set_on_scene_entered([](const std::string& scene) {
         eng::TextureCache& pictures = eng::Director::get().textures();
-        const LevelEntry* playing = level_of_scene(scene);
-        if (scene == "Level_screen") {
-            if (const LevelEntry* offered = level(Current_Level_Int)) pictures.prefetch_group(offered->group);
-        } else {
-            pictures.prefetch_group("menus");  // every level ends in the level select
-            if (playing && scene == playing->scene)
-                for (const std::string& group : playing->opens) pictures.prefetch_group(group);
-        }
-        // The buttons, badges and sparkles that screens share: those the next
-        // one shows but this one does not would be decoded on its first frame.
+        // A level's own group and the pictures it shows from other levels'.
+        auto prefetch_level = [&](const LevelEntry* l) {
+            if (!l) return;
+            pictures.prefetch_group(l->group);
+            for (const std::string& name : l->borrowed) pictures.prefetch(name);
+        };
+        // First the buttons, badges and sparkles that screens share: small,
+        // and shown the moment a screen opens (a level's first particles),
+        // they must not queue behind another screen's big pictures.
         pictures.prefetch_group("ui");
         pictures.prefetch_group("particles");
+        const LevelEntry* playing = level_of_scene(scene);
+        if (scene == "Level_screen") {
+            prefetch_level(level(Current_Level_Int));
+        } else {
+            if (playing && scene == playing->scene) {
+                for (const std::string& name : playing->borrowed) pictures.prefetch(name);
+                for (const std::string& group : playing->opens) pictures.prefetch_group(group);
+            }
+            pictures.prefetch_group("menus");  // every level ends in the level select
+        }
         // The level the level select offers after this one, last: a child may
         // tap it the moment the select appears, and a slow tablet takes longer
         // to decode a level than that.
-        if (playing)
-            if (const LevelEntry* next = level(std::max(playing->number + 1, Current_Level_Int)))
-                pictures.prefetch_group(next->group);
+        if (playing) prefetch_level(level(std::max(playing->number + 1, Current_Level_Int)));
         // From the main menu too: the level select slides in with the level
         // it offers a tap away, sooner than the workers decode a level.
-        if (scene == "HelloWorld")
-            if (const LevelEntry* offered = level(Current_Level_Int)) pictures.prefetch_group(offered->group);
+        if (scene == "HelloWorld") prefetch_level(level(Current_Level_Int));
     });
     director.set_stats_overlay(false);
     director.set_frame_interval(1.0 / 60);

@@ -22,6 +22,7 @@ struct LevelEntry {
     std::vector<std::string> later_scenes;    // scenes the level goes on into (the birth after level 3)
     const char* group;                        // its pictures in the manifest
     std::vector<std::string> opens;           // groups its first scene can open on top of itself or next
+    std::vector<std::string> borrowed;        // pictures of other levels' groups its scenes show
     const char* replay_message;               // logged when it is finished out of order ("" for none)
     float picture_x, picture_y;               // its picture on the level select
     float badge_x, badge_y;                   // its badge there

@@ -107,6 +107,7 @@ class Stats:
         self.over = {4: 0, 8: 0, 16.7: 0}
         self.mid_loads = 0
         self.waits = []  # wait_ms of frames that waited for a worker (an older build has none)
+        self.not_drawn = 0  # frames not drawn, a picture still decoding (an older build has none)
 
     def add(self, rows, rss):
         self.peak_rss = max(self.peak_rss, rss)
@@ -121,6 +122,7 @@ class Stats:
             w = float(r.get("wait_ms") or 0)
             if w > 0:
                 self.waits.append(w)
+            self.not_drawn += int(r.get("not_drawn") or 0)
             s["draw"].append(d)
             s["update"].append(u)
             self.frames += 1
@@ -207,6 +209,7 @@ def report(now, naive, other):
     def waits(s):
         return f"{len(s.waits)}, at most {max(s.waits):.1f} ms" if s.waits else "0"
     print(f"| frames waiting for a worker's picture (wait_ms) | {waits(now)} | {waits(naive)} |")
+    print(f"| frames not drawn, a picture still decoding | {now.not_drawn} | {naive.not_drawn} |")
     print(f"| peak RSS (MB) | {now.peak_rss:.0f} | {naive.peak_rss:.0f} (x{naive.peak_rss / now.peak_rss:.1f}) |")
     ca, cb = statistics.median(now.cold), statistics.median(naive.cold)
     print(f"| cold start to first frame, headless (ms) | {ca:.0f} | {cb:.0f} (x{cb / ca:.1f}) |")

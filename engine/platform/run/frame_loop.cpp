@@ -12,7 +12,12 @@ bool loop_turn(Director& director, LoopHost& host) {
         host.stepped();
     }
     if (host.draw_due(due)) {
-        director.draw();
+        if (!host.live()) {
+            director.draw();
+        } else if (!director.draw_if_ready()) {
+            host.not_drawn();
+            return true;
+        }
         host.present();
     }
     return true;

@@ -22,7 +22,12 @@ public:
     // Called after each stepped frame (a recording counts it).
     virtual void stepped() {}
     virtual bool draw_due(int stepped) { return stepped > 0; }
+    // A live loop keeps the last frame up while a picture is still decoding
+    // rather than wait for it; a replay draws every frame it draws whole.
+    virtual bool live() const { return false; }
     virtual void present() {}
+    // A live frame that was not drawn, its pictures still decoding.
+    virtual void not_drawn() {}
 };
 
 // One turn of the loop; false once the host ended it (nothing is stepped then).

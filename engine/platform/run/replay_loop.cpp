@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "engine/core/director.h"
 #include "engine/platform/run/frame_loop.h"
@@ -26,7 +27,7 @@ public:
     using clock = std::chrono::steady_clock;
     bool open(const std::string& path) {
         f_ = std::fopen(path.c_str(), "w");
-        if (f_) std::fprintf(f_, "frame,scene,update_ms,draw_ms,loads,wait_ms\n");
+        if (f_) std::fprintf(f_, "frame,scene,update_ms,draw_ms,loads,wait_ms,not_drawn\n");
         return f_ != nullptr;
     }
     ~FrameTimes() {
@@ -39,12 +40,19 @@ public:
         t0_ = clock::now();
     }
     void stepped() { t1_ = clock::now(); }
-    void drawn(Director& d) {
+    // A frame that was not drawn lasts as long as it would in a window, so
+    // the decodes it waits for take the frames they would take there.
+    void pace(const Director& d) {
+        std::this_thread::sleep_until(t0_ + std::chrono::duration_cast<clock::duration>(
+                                                std::chrono::duration<double>(d.frame_interval())));
+    }
+    // `drawn` false: a pending picture kept the last frame up.
+    void done(Director& d, bool drawn) {
         auto ms = [](clock::duration x) { return std::chrono::duration<double, std::milli>(x).count(); };
-        std::fprintf(f_, "%llu,%s,%.4f,%.4f,%llu,%.4f\n", static_cast<unsigned long long>(d.frames()),
+        std::fprintf(f_, "%llu,%s,%.4f,%.4f,%llu,%.4f,%d\n", static_cast<unsigned long long>(d.frames()),
                      d.running_scene_name().c_str(), ms(t1_ - t0_), ms(clock::now() - t1_),
                      static_cast<unsigned long long>(d.textures().loads() - loads_),
-                     d.textures().waited_ms() - waited_);
+                     d.textures().waited_ms() - waited_, drawn ? 0 : 1);
     }
 
 private:
@@ -79,8 +87,16 @@ public:
         if (times_.active()) times_.stepped();
     }
 
+    // Timed frames are drawn as a window draws them: one whose pictures are
+    // still decoding is not (and says so); screenshots still wait for them.
+    bool live() const override { return times_.active(); }
+
     void present() override {
-        if (times_.active()) times_.drawn(d_);
+        if (times_.active()) times_.done(d_, true);
+    }
+    void not_drawn() override {
+        times_.done(d_, false);
+        times_.pace(d_);
     }
 
     bool draw_due(int stepped) override {

@@ -136,6 +136,8 @@ int run(Application& game, const AppIdentity& id, const Options& opt) {
     Director director(opt.size);
     director.textures().set_root(opt.assets);
     director.textures().set_prefetching(!opt.naive_textures);
+    // A frame's step never waits for a worker's picture: the frame that shows it does (see Director::draw).
+    director.textures().set_deferring(!opt.naive_textures);
     // The first screen's pictures decode while SDL, the window and the audio
     // device start; the renderer they are made into comes with the view, and
     // without a GPU (headless, or a window where GL would run on the CPU) it

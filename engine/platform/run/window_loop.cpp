@@ -87,6 +87,8 @@ public:
 
     int status() const { return feed_ ? feed_->status() : 0; }
 
+    bool live() const override { return true; }
+
     void stepped() override {
         rec_.frame();
 #ifdef __EMSCRIPTEN__
