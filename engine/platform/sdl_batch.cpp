@@ -33,11 +33,16 @@ float SdlRenderer::target_height() const { return target_ ? float(target_->heigh
 void SdlRenderer::clear(Color4 c) {
     if (!target_ && letterboxed()) paint_bars();
     if (deferring()) {
-        ScreenOp op;
+        ScreenOp& op = next_op();
         op.clear = true;
         op.colour = c;
+        op.tex = nullptr;
+        op.tex_id = op.tex_version = 0;
+        op.blend = {};
+        op.v.clear();
+        op.idx.clear();
         op.box = screen_box();
-        record(op);
+        op.pieces.clear();
         return;
     }
     // Without a GPU, clearing the screen is a pass over every pixel: wait and
@@ -53,7 +58,8 @@ void SdlRenderer::clear(Color4 c) {
 void SdlRenderer::clear_now() {
     if (!clear_pending_) return;
     clear_pending_ = false;
-    fill_screen(pending_clear_);
+    if (clipping_) fill_clip(pending_clear_);
+    else fill_screen(pending_clear_);
 }
 
 // SDL letterboxes the visible area by a viewport off the window's corner.
@@ -126,17 +132,17 @@ void SdlRenderer::draw_triangles(Texture* tex, const Vertex* v, int nv, const in
     for (int i = 0; i < ni; ++i)
         if (idx[i] < 0 || idx[i] >= nv) return;
     if (deferring()) {
-        ScreenOp op;
+        // Written into its slot in place, so the slot's vectors keep their memory.
+        ScreenOp& op = next_op();
+        op.clear = false;
+        op.colour = {};
         op.tex = static_cast<SdlTexture*>(tex);
-        if (op.tex) {
-            op.tex_id = op.tex->id_;
-            op.tex_version = op.tex->version_;
-        }
+        op.tex_id = op.tex ? op.tex->id_ : 0;
+        op.tex_version = op.tex ? op.tex->version_ : 0;
         op.blend = blend;
         op.v.assign(v, v + nv);
         op.idx.assign(idx, idx + ni);
         make_pieces(op);
-        record(op);
         return;
     }
     draw_now(tex, v, nv, idx, ni, blend);

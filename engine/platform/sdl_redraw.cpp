@@ -45,20 +45,9 @@ void SdlRenderer::set_redraw_changes_only(bool on) {
 
 bool SdlRenderer::deferring() const { return software_ && redraw_changes_only_ && !target_ && !replaying_; }
 
-void SdlRenderer::record(const ScreenOp& op) {
+SdlRenderer::ScreenOp& SdlRenderer::next_op() {
     if (n_ops_ == ops_.size()) ops_.emplace_back();
-    ScreenOp& slot = ops_[n_ops_++];
-    // Assigned member by member so the slot's vectors keep their memory.
-    slot.clear = op.clear;
-    slot.colour = op.colour;
-    slot.tex = op.tex;
-    slot.tex_id = op.tex_id;
-    slot.tex_version = op.tex_version;
-    slot.blend = op.blend;
-    slot.v.assign(op.v.begin(), op.v.end());
-    slot.idx.assign(op.idx.begin(), op.idx.end());
-    slot.box = op.box;
-    slot.pieces.assign(op.pieces.begin(), op.pieces.end());
+    return ops_[n_ops_++];
 }
 
 // The pixels some vertices may touch: their box (points are pixels on the
@@ -150,19 +139,86 @@ bool SdlRenderer::same_piece(const ScreenOp& a, const ScreenOp::Piece& pa, const
     return true;
 }
 
-// Overlapping boxes become one (a pixel is then redrawn once).
+// Overlapping boxes become one (a pixel is then redrawn once). A box that
+// grew is compared again with those after it; a pass that joined any is
+// followed by another, so no two boxes left meet.
 void SdlRenderer::merge(std::vector<PixelBox>& boxes) {
     for (bool merged = true; merged;) {
         merged = false;
-        for (size_t i = 0; i < boxes.size() && !merged; ++i)
-            for (size_t j = i + 1; j < boxes.size(); ++j)
+        for (size_t i = 0; i < boxes.size(); ++i)
+            for (size_t j = i + 1; j < boxes.size();)
                 if (boxes[i].meets(boxes[j])) {
                     boxes[i].add(boxes[j]);
-                    boxes.erase(boxes.begin() + long(j));
+                    boxes[j] = boxes.back();
+                    boxes.pop_back();
                     merged = true;
-                    break;
+                    j = i + 1;
+                } else {
+                    ++j;
                 }
     }
+}
+
+// Boxes that meet none of the others joined, two at a time, the pair whose
+// box grows least first, until at most `most` are left. Each box keeps the
+// partner it grows least with, so a join looks again only at the boxes
+// whose partner changed.
+void SdlRenderer::join_boxes(std::vector<PixelBox>& boxes, size_t most) {
+    const size_t n = boxes.size();
+    if (n <= most) return;
+    auto area_of = [](const PixelBox& d) { return double(d.x1 - d.x0) * double(d.y1 - d.y0); };
+    auto growth = [&](size_t a, size_t b) {
+        PixelBox u = boxes[a];
+        u.add(boxes[b]);
+        return area_of(u) - area_of(boxes[a]) - area_of(boxes[b]);
+    };
+    join_alive_.assign(n, 1);
+    join_cost_.assign(n, -1);
+    join_with_.assign(n, 0);
+    auto offer = [&](size_t a, size_t b, double g) {
+        if (join_cost_[a] < 0 || g < join_cost_[a]) join_cost_[a] = g, join_with_[a] = b;
+    };
+    auto refresh = [&](size_t a) {
+        join_cost_[a] = -1;
+        for (size_t b = 0; b < n; ++b)
+            if (b != a && join_alive_[b]) offer(a, b, growth(a, b));
+    };
+    for (size_t a = 0; a < n; ++a)
+        for (size_t b = a + 1; b < n; ++b) {
+            const double g = growth(a, b);
+            offer(a, b, g);
+            offer(b, a, g);
+        }
+    size_t left = n;
+    while (left > most) {
+        size_t a = n;
+        for (size_t k = 0; k < n; ++k)
+            if (join_alive_[k] && (a == n || join_cost_[k] < join_cost_[a])) a = k;
+        boxes[a].add(boxes[join_with_[a]]);
+        join_alive_[join_with_[a]] = 0;
+        --left;
+        // Only the grown box can meet another now: those it meets join it.
+        for (bool grew = true; grew;) {
+            grew = false;
+            for (size_t k = 0; k < n; ++k)
+                if (k != a && join_alive_[k] && boxes[a].meets(boxes[k])) {
+                    boxes[a].add(boxes[k]);
+                    join_alive_[k] = 0;
+                    --left;
+                    grew = true;
+                }
+        }
+        refresh(a);
+        for (size_t k = 0; k < n; ++k) {
+            if (k == a || !join_alive_[k]) continue;
+            if (join_with_[k] == a || !join_alive_[join_with_[k]]) refresh(k);
+            else offer(k, a, growth(k, a));
+        }
+    }
+    size_t out = 0;
+    for (size_t k = 0; k < n; ++k)
+        if (join_alive_[k]) boxes[out++] = boxes[k];
+    boxes.resize(out);
 }
 
 // Draws what was gathered: at a frame's end, only where it differs from the
@@ -200,21 +256,7 @@ void SdlRenderer::resolve(bool frame_end) {
         damage_.erase(std::remove_if(damage_.begin(), damage_.end(), [](const PixelBox& d) { return d.empty(); }),
                       damage_.end());
         merge(damage_);
-        auto area_of = [](const PixelBox& d) { return double(d.x1 - d.x0) * double(d.y1 - d.y0); };
-        while (damage_.size() > kMaxBoxes) {
-            size_t bi = 0, bj = 1;
-            double best = -1;
-            for (size_t i = 0; i < damage_.size(); ++i)
-                for (size_t j = i + 1; j < damage_.size(); ++j) {
-                    PixelBox u = damage_[i];
-                    u.add(damage_[j]);
-                    const double growth = area_of(u) - area_of(damage_[i]) - area_of(damage_[j]);
-                    if (best < 0 || growth < best) best = growth, bi = i, bj = j;
-                }
-            damage_[bi].add(damage_[bj]);
-            damage_.erase(damage_.begin() + long(bj));
-            merge(damage_);
-        }
+        join_boxes(damage_, kMaxBoxes);
         // A piece that a clip would shift is drawn whole or not at all.
         for (bool grew = true; grew && !full;) {
             grew = false;
@@ -228,7 +270,7 @@ void SdlRenderer::resolve(bool frame_end) {
             if (grew) merge(damage_);
         }
         double area = 0;
-        for (const PixelBox& d : damage_) area += area_of(d);
+        for (const PixelBox& d : damage_) area += double(d.x1 - d.x0) * double(d.y1 - d.y0);
         if (area > kMaxClippedShare * double(screen.x1) * double(screen.y1)) full = true;
     }
     // Textures dropped since they were drawn are not drawn.
@@ -289,9 +331,21 @@ void SdlRenderer::redraw_box(const PixelBox& box) {
         if (!piece_idx_.empty())
             draw_now(op.tex, op.v.data(), int(op.v.size()), piece_idx_.data(), int(piece_idx_.size()), op.blend);
     }
+    clear_now();
     SDL_RenderFlush(renderer_);
     SDL_RenderSetClipRect(renderer_, nullptr);
     clipping_ = false;
+}
+
+// SDL's clear ignores the clip: the box is filled instead.
+void SdlRenderer::fill_clip(Color4 c) {
+    SDL_BlendMode was = SDL_BLENDMODE_BLEND;
+    SDL_GetRenderDrawBlendMode(renderer_, &was);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    const SDL_Rect r{clip_.x0, clip_.y0, clip_.x1 - clip_.x0, clip_.y1 - clip_.y0};
+    SDL_RenderFillRect(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, was);
 }
 
 void SdlRenderer::replay(const ScreenOp& op) {
@@ -300,14 +354,11 @@ void SdlRenderer::replay(const ScreenOp& op) {
             clear(op.colour);
             return;
         }
-        // SDL's clear ignores the clip: the box is filled instead.
-        SDL_BlendMode was = SDL_BLENDMODE_BLEND;
-        SDL_GetRenderDrawBlendMode(renderer_, &was);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, op.colour.r, op.colour.g, op.colour.b, op.colour.a);
-        const SDL_Rect r{clip_.x0, clip_.y0, clip_.x1 - clip_.x0, clip_.y1 - clip_.y0};
-        SDL_RenderFillRect(renderer_, &r);
-        SDL_SetRenderDrawBlendMode(renderer_, was);
+        // As on the whole screen, the box's fill waits: an opaque picture
+        // over all of the screen drawn first leaves nothing of it.
+        clear_now();
+        clear_pending_ = true;
+        pending_clear_ = op.colour;
         return;
     }
     if (op.v.empty()) return;
