@@ -216,6 +216,7 @@ private:
     Color4 bars_{0, 0, 0, 255};
     int bars_w_ = 0, bars_h_ = 0;  // the software window's output size its bars were painted for
     std::shared_ptr<Texture> scratch_;  // the software path's canvas for rotated pictures
+    std::vector<uint32_t> scratch_px_;  // a box of it, read back to blend onto the screen
     struct Spare {
         SDL_Texture* tex;
         bool target;

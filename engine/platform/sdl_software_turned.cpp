@@ -79,7 +79,7 @@ bool SdlRenderer::software_turned_quad(Batch& b, int ia, int ib, int ic, int id)
 
 // The triangle filler blends pixel by pixel on a slow generic path, but copies
 // fast. A big rotated quad is copied into a transparent scratch canvas at the
-// same place within its pixel, then that box is blended on in one blit: the
+// same place within its pixel, then that box is blended on in one pass: the
 // same pixels as blending the triangles directly, at a fraction of the cost.
 // False when the quad is too small to pay for the detour.
 bool SdlRenderer::software_scratch_quad(Batch& b, int ia, int ib, int ic, int id) {
@@ -104,6 +104,7 @@ bool SdlRenderer::software_scratch_quad(Batch& b, int ia, int ib, int ic, int id
     }
     SDL_Texture* t = b.tex->tex_;
     flush_batch(b, t);
+    SDL_Surface* screen = direct_screen();
     Texture* old = set_target(scratch_.get());
     SDL_BlendMode draw_was = SDL_BLENDMODE_BLEND, tex_was = SDL_BLENDMODE_BLEND;
     SDL_GetRenderDrawBlendMode(renderer_, &draw_was);
@@ -122,9 +123,32 @@ bool SdlRenderer::software_scratch_quad(Batch& b, int ia, int ib, int ic, int id
     software_triangle(b, q[0], q[1], q[2], true, 0);
     software_triangle(b, q[0], q[2], q[3], true, 0);
     flush_batch(b, t);
+    // Onto the screen, the box is read back and blended by blend_argb (SDL's
+    // pixels, four at a time; SDL's own blit takes one at a time), only where
+    // this frame redraws.
+    const PixelBox clip = clipping_ ? clip_ : screen_box();
+    const PixelBox on{std::max(bx, clip.x0), std::max(by, clip.y0), std::min(bx + bw, clip.x1), std::min(by + bh, clip.y1)};
+    bool blended = false;
+    if (screen && !on.empty()) {
+        const int w = on.x1 - on.x0, h = on.y1 - on.y0;
+        scratch_px_.resize(size_t(w) * size_t(h));
+        const SDL_Rect from{on.x0 - bx, on.y0 - by, w, h};
+        blended = SDL_RenderReadPixels(renderer_, &from, SDL_PIXELFORMAT_ARGB8888, scratch_px_.data(), w * 4) == 0;
+    }
     set_target(old);
     SDL_SetTextureBlendMode(t, tex_was);
     SDL_SetRenderDrawBlendMode(renderer_, draw_was);
+    if (screen && on.empty()) return true;  // nothing of it where this frame draws
+    if (blended) {
+        SDL_RenderFlush(renderer_);
+        if (!SDL_MUSTLOCK(screen) || SDL_LockSurface(screen) == 0) {
+            const int w = on.x1 - on.x0, h = on.y1 - on.y0;
+            auto* dst = static_cast<uint8_t*>(screen->pixels) + size_t(on.y0) * size_t(screen->pitch) + size_t(on.x0) * 4;
+            blend_argb(scratch_px_.data(), w * 4, reinterpret_cast<uint32_t*>(dst), screen->pitch, w, h);
+            if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+            return true;
+        }
+    }
     SDL_Texture* sc = static_cast<SdlTexture*>(scratch_.get())->tex_;
     SDL_SetTextureBlendMode(sc, SDL_BLENDMODE_BLEND);
     const SDL_Rect dst{bx, by, bw, bh};
