@@ -18,7 +18,7 @@ constexpr float kTurnedQuadMaxArea = 64 * 64;
 
 // Each box redrawn costs every draw reaching into it once more (SDL's set-up
 // per draw); past this many, the boxes that grow least are joined.
-constexpr size_t kMaxBoxes = 24;
+constexpr size_t kMaxBoxes = 48;
 
 // Past this share of the screen a plain full redraw costs no more.
 constexpr double kMaxClippedShare = 0.5;
