@@ -3,6 +3,7 @@
 // faults of its own that the accelerated renderers do not share.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/platform/pixel_blend.h"
 #include "engine/platform/sdl_draw.h"
@@ -202,8 +203,12 @@ bool SdlRenderer::software_blend_direct(Batch& b, const SdlVert& a, const SdlVer
     }
     const auto* src = static_cast<const uint8_t*>(pixels) + size_t(v0) * size_t(pitch) + size_t(u0) * 4;
     auto* dst = static_cast<uint8_t*>(screen->pixels) + size_t(y0) * size_t(screen->pitch) + size_t(x0) * 4;
-    blend_argb(reinterpret_cast<const uint32_t*>(src), pitch, reinterpret_cast<uint32_t*>(dst), screen->pitch,
-               x1 - x0, y1 - y0);
+    if (b.tex->opaque_) {  // blending opaque texels gives the texels: a copy
+        for (int y = y0; y < y1; ++y, src += pitch, dst += screen->pitch) std::memcpy(dst, src, size_t(x1 - x0) * 4);
+    } else {
+        blend_argb(reinterpret_cast<const uint32_t*>(src), pitch, reinterpret_cast<uint32_t*>(dst), screen->pitch,
+                   x1 - x0, y1 - y0);
+    }
     if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
     SDL_UnlockTexture(t);
     return true;
