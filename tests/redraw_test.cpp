@@ -3,6 +3,7 @@
 // once each way, and every frame's pixels are compared.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -51,7 +52,13 @@ Sprite* sprite(Node* parent, std::shared_ptr<Texture> t, int z) {
 // of a pixel (SDL's scaled blit), one moving and one still over the slider, a big turned one (the scratch canvas),
 // small turned tinted ones (particles), one fading, one that comes and goes,
 // and a canvas drawn into now and then.
-Played play(bool changes_only) {
+struct Case {
+    const char* name;
+    uint8_t background_alpha;  // below 255 the frame's clear shows through it
+    int sparkles;              // small pictures scattered over the screen, each moving
+};
+
+Played play(const Case& c, bool changes_only) {
     std::string err;
     auto renderer = SdlRenderer::create_headless(kScreen, err);
     EXPECT_TRUE(renderer) << err;
@@ -63,8 +70,9 @@ Played play(bool changes_only) {
         h.director().set_renderer(renderer.get());
         Scene* scene = h.run_scene(Scene::create());
         SdlRenderer& r = *renderer;
-        Sprite* bg = sprite(scene, texture(r, 320, 400, [](int x, int y) {
-                                return Color4{uint8_t(x), uint8_t(y), uint8_t(255 - x), 255};
+        const uint8_t a = c.background_alpha;
+        Sprite* bg = sprite(scene, texture(r, 320, 400, [a](int x, int y) {
+                                return Color4{uint8_t(x), uint8_t(y), uint8_t(255 - x), a};
                             }), 0);
         bg->set_position(160, 200);
         auto stripes = [](int x, int y) {
@@ -93,6 +101,12 @@ Played play(bool changes_only) {
         RenderTexture* canvas = scene->add_child(std::move(canvas_node), 6);
         canvas->clear({0, 0, 255, 200});
         Sprite* guest = nullptr;
+        // Spread out, so they make more boxes than a frame redraws.
+        std::vector<Sprite*> sparkles;
+        for (int k = 0; k < c.sparkles; ++k)
+            sparkles.push_back(sprite(scene, texture(r, 5, 5, [k](int x, int y) {
+                                          return Color4{255, uint8_t(40 * x), uint8_t(k * 7), uint8_t(x + y == 4 ? 255 : 90)};
+                                      }), 8));
 
         for (int f = 0; f < kFrames; ++f) {
             slider->set_position(30 + 3 * f, 60);
@@ -104,6 +118,9 @@ Played play(bool changes_only) {
                 bits[k]->set_rotation(23.0f * f + 31.0f * float(k));
             }
             fader->set_opacity(uint8_t(f < 8 ? 255 : 255 - 20 * (f - 7)));
+            const int still = std::min(f, 11);
+            for (size_t k = 0; k < sparkles.size(); ++k)
+                sparkles[k]->set_position(float((k * 53) % 300 + 10 + still % 3), float((k * 37) % 380 + 10 + still));
             if (f == 5) {
                 guest = sprite(scene, texture(r, 16, 16, stripes), 7);
                 guest->set_position(70, 30);
@@ -138,26 +155,34 @@ Played play(bool changes_only) {
 }
 
 TEST(Redraw, OnlyWhatChangedGivesEveryFrameTheFullRedrawsPicture) {
-    const Played full = play(false), changes = play(true);
-    ASSERT_EQ(full.frames.size(), size_t(kFrames));
-    ASSERT_EQ(changes.frames.size(), size_t(kFrames));
-    bool redrew_less = false;
-    for (int f = 0; f < kFrames; ++f) {
-        SCOPED_TRACE(::testing::Message() << "frame " << f);
-        const auto &a = full.frames[size_t(f)], &b = changes.frames[size_t(f)];
-        ASSERT_EQ(a.size(), b.size());
-        long differ = 0;
-        for (size_t i = 0; i < a.size(); i += 4)
-            differ += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] || a[i + 3] != b[i + 3];
-        EXPECT_EQ(differ, 0) << "of " << a.size() / 4 << " pixels; this frame redrew "
-                             << changes.redrawn[size_t(f)] * 100 << " % of the screen";
-        EXPECT_EQ(full.redrawn[size_t(f)], 1.0);
-        redrew_less = redrew_less || changes.redrawn[size_t(f)] < 1;
+    const Case cases[] = {
+        {"over an opaque background", 255, 0},
+        {"over a see-through background: the clear shows", 200, 0},
+        {"more scattered changes than boxes", 255, 70},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Played full = play(c, false), changes = play(c, true);
+        ASSERT_EQ(full.frames.size(), size_t(kFrames));
+        ASSERT_EQ(changes.frames.size(), size_t(kFrames));
+        bool redrew_less = false;
+        for (int f = 0; f < kFrames; ++f) {
+            SCOPED_TRACE(::testing::Message() << "frame " << f);
+            const auto &a = full.frames[size_t(f)], &b = changes.frames[size_t(f)];
+            ASSERT_EQ(a.size(), b.size());
+            long differ = 0;
+            for (size_t i = 0; i < a.size(); i += 4)
+                differ += a[i] != b[i] || a[i + 1] != b[i + 1] || a[i + 2] != b[i + 2] || a[i + 3] != b[i + 3];
+            EXPECT_EQ(differ, 0) << "of " << a.size() / 4 << " pixels; this frame redrew "
+                                 << changes.redrawn[size_t(f)] * 100 << " % of the screen";
+            EXPECT_EQ(full.redrawn[size_t(f)], 1.0);
+            redrew_less = redrew_less || changes.redrawn[size_t(f)] < 1;
+        }
+        // Not a full redraw in disguise: frames that changed in part redrew a
+        // part, and frames that changed nothing redrew nothing.
+        EXPECT_TRUE(redrew_less);
+        EXPECT_EQ(changes.redrawn[kFrames - 1], 0.0);
     }
-    // Not a full redraw in disguise: frames that changed in part redrew a
-    // part, and frames that changed nothing redrew nothing.
-    EXPECT_TRUE(redrew_less);
-    EXPECT_EQ(changes.redrawn[kFrames - 1], 0.0);
 }
 
 }  // namespace

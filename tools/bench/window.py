@@ -4,7 +4,7 @@ figures a headless run cannot give:
 
     tools/bench/window.py start  [--build build] [--runs 10] [--renderer software|default]
     tools/bench/window.py memory [--build build] [--jobs 6] [--renderer software|default] [REPLAY ...]
-    tools/bench/window.py cpu    [--build build] [--against OTHER_BUILD] [--runs 1] [--renderer ...]
+    tools/bench/window.py cpu    [--build build] [--against OTHER_BUILD] [--runs 1] [--renderer ...] [--only TEXT]
 
 start: starts the game N times, each with a fresh --data-dir and --log, and
 prints the median, min and max of where its start-up went, from the game's
@@ -22,7 +22,8 @@ build in the same run: level 1 played whole (tests/data/level1.replay) in
 windows at 1:1, 0.9 and 1.2 of the 768x1024 design size and at 900x1200, and
 idle screens (tools/bench/scripts/idle_*.replay: the menu after its
 slide-in, the level select, a level waiting), CPU taken from /proc between
-two moments of the idle stretch.
+two moments of the idle stretch. --only TEXT (repeatable) plays only the
+cases whose label holds it ("idle", "1:1").
 
 --renderer software (the default) sets SDL_RENDER_DRIVER=software;
 --renderer default leaves the choice to SDL (on a machine without a GPU that
@@ -205,9 +206,10 @@ def cpu(args, binary):
     builds = [("now", binary)]
     if args.against:
         builds.append(("other", os.path.join(os.path.abspath(args.against), "selkora")))
+    cases = [c for c in CPU_CASES if not args.only or any(o in c[0] for o in args.only)]
     got = {}
     for _ in range(args.runs):
-        for label, size, replay, t_from, t_to in CPU_CASES:
+        for label, size, replay, t_from, t_to in cases:
             for tag, b in builds:
                 got.setdefault((label, tag), []).append(cpu_once(b, env, size, replay, t_from, t_to))
     print(f"share of one core in the window, renderer: {args.renderer}, median of {args.runs}\n")
@@ -215,7 +217,7 @@ def cpu(args, binary):
     print(head)
     print("|---" * (head.count("|") - 1) + "|")
     base = {}
-    for label, size, replay, t_from, t_to in CPU_CASES:
+    for label, size, replay, t_from, t_to in cases:
         now = statistics.median(got[(label, "now")])
         key = label.split(",")[0]
         if "1:1" in label:
@@ -235,6 +237,7 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--renderer", choices=["software", "default"], default="software")
     ap.add_argument("--runs", type=int, default=None, help="start: how many starts (10); cpu: plays of each case (1)")
+    ap.add_argument("--only", action="append", help="cpu: only the cases whose label holds this (repeatable)")
     ap.add_argument("--jobs", type=int, default=6, help="memory: replays played at once")
     ap.add_argument("replays", nargs="*", help="memory: the replays to play (default: tests/data/*.replay)")
     args = ap.parse_intermixed_args()

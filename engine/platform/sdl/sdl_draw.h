@@ -1,6 +1,6 @@
 #pragma once
-// What the SDL renderer and its software-renderer workarounds (sdl_software.cpp)
-// share; used by those two files only.
+// What the SDL renderer's files and its software-renderer workarounds
+// (sdl_software*.cpp) share; used by those files only.
 #include <SDL.h>
 
 #include <vector>
@@ -38,6 +38,10 @@ struct SdlRenderer::Batch {
     }
 };
 
+
+inline bool same_color(const SDL_Color& a, const SDL_Color& b) {
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
 
 // Linear filtering and straight-alpha blending, as every texture starts.
 void prepare(SDL_Texture* t);

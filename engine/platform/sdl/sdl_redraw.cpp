@@ -19,24 +19,12 @@ constexpr float kTurnedQuadMaxArea = 64 * 64;
 
 // Each box redrawn costs every draw reaching into it once more (SDL's set-up
 // per draw); past this many, the boxes that grow least are joined.
-constexpr size_t kMaxBoxes = 24;
+constexpr size_t kMaxBoxes = 48;
 
 // Past this share of the screen a plain full redraw costs no more.
 constexpr double kMaxClippedShare = 0.5;
 
 }  // namespace
-
-void SdlRenderer::PixelBox::add(const PixelBox& o) {
-    if (o.empty()) return;
-    if (empty()) {
-        *this = o;
-        return;
-    }
-    x0 = std::min(x0, o.x0);
-    y0 = std::min(y0, o.y0);
-    x1 = std::max(x1, o.x1);
-    y1 = std::max(y1, o.y1);
-}
 
 void SdlRenderer::set_redraw_changes_only(bool on) {
     if (n_ops_) resolve(false);
@@ -46,20 +34,9 @@ void SdlRenderer::set_redraw_changes_only(bool on) {
 
 bool SdlRenderer::deferring() const { return software_ && redraw_changes_only_ && !target_ && !replaying_; }
 
-void SdlRenderer::record(const ScreenOp& op) {
+SdlRenderer::ScreenOp& SdlRenderer::next_op() {
     if (n_ops_ == ops_.size()) ops_.emplace_back();
-    ScreenOp& slot = ops_[n_ops_++];
-    // Assigned member by member so the slot's vectors keep their memory.
-    slot.clear = op.clear;
-    slot.colour = op.colour;
-    slot.tex = op.tex;
-    slot.tex_id = op.tex_id;
-    slot.tex_version = op.tex_version;
-    slot.blend = op.blend;
-    slot.v.assign(op.v.begin(), op.v.end());
-    slot.idx.assign(op.idx.begin(), op.idx.end());
-    slot.box = op.box;
-    slot.pieces.assign(op.pieces.begin(), op.pieces.end());
+    return ops_[n_ops_++];
 }
 
 // The pixels some vertices may touch: their box (points are pixels on the
@@ -153,21 +130,6 @@ bool SdlRenderer::same_piece(const ScreenOp& a, const ScreenOp::Piece& pa, const
     return true;
 }
 
-// Overlapping boxes become one (a pixel is then redrawn once).
-void SdlRenderer::merge(std::vector<PixelBox>& boxes) {
-    for (bool merged = true; merged;) {
-        merged = false;
-        for (size_t i = 0; i < boxes.size() && !merged; ++i)
-            for (size_t j = i + 1; j < boxes.size(); ++j)
-                if (boxes[i].meets(boxes[j])) {
-                    boxes[i].add(boxes[j]);
-                    boxes.erase(boxes.begin() + long(j));
-                    merged = true;
-                    break;
-                }
-    }
-}
-
 // Draws what was gathered: at a frame's end, only where it differs from the
 // last frame; mid-frame (a canvas must be drawn into, the screen is read)
 // all of it, and the next frame then draws whole. A box is redrawn from the
@@ -203,21 +165,7 @@ void SdlRenderer::resolve(bool frame_end) {
         damage_.erase(std::remove_if(damage_.begin(), damage_.end(), [](const PixelBox& d) { return d.empty(); }),
                       damage_.end());
         merge(damage_);
-        auto area_of = [](const PixelBox& d) { return double(d.x1 - d.x0) * double(d.y1 - d.y0); };
-        while (damage_.size() > kMaxBoxes) {
-            size_t bi = 0, bj = 1;
-            double best = -1;
-            for (size_t i = 0; i < damage_.size(); ++i)
-                for (size_t j = i + 1; j < damage_.size(); ++j) {
-                    PixelBox u = damage_[i];
-                    u.add(damage_[j]);
-                    const double growth = area_of(u) - area_of(damage_[i]) - area_of(damage_[j]);
-                    if (best < 0 || growth < best) best = growth, bi = i, bj = j;
-                }
-            damage_[bi].add(damage_[bj]);
-            damage_.erase(damage_.begin() + long(bj));
-            merge(damage_);
-        }
+        join_boxes(damage_, kMaxBoxes);
         // A piece that a clip would shift is drawn whole or not at all.
         for (bool grew = true; grew && !full;) {
             grew = false;
@@ -231,7 +179,7 @@ void SdlRenderer::resolve(bool frame_end) {
             if (grew) merge(damage_);
         }
         double area = 0;
-        for (const PixelBox& d : damage_) area += area_of(d);
+        for (const PixelBox& d : damage_) area += double(d.x1 - d.x0) * double(d.y1 - d.y0);
         if (area > kMaxClippedShare * double(screen.x1) * double(screen.y1)) full = true;
     }
     // Textures dropped since they were drawn are not drawn.
@@ -292,9 +240,21 @@ void SdlRenderer::redraw_box(const PixelBox& box) {
         if (!piece_idx_.empty())
             draw_now(op.tex, op.v.data(), int(op.v.size()), piece_idx_.data(), int(piece_idx_.size()), op.blend);
     }
+    clear_now();
     SDL_RenderFlush(renderer_);
     SDL_RenderSetClipRect(renderer_, nullptr);
     clipping_ = false;
+}
+
+// SDL's clear ignores the clip: the box is filled instead.
+void SdlRenderer::fill_clip(Color4 c) {
+    SDL_BlendMode was = SDL_BLENDMODE_BLEND;
+    SDL_GetRenderDrawBlendMode(renderer_, &was);
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    const SDL_Rect r{clip_.x0, clip_.y0, clip_.x1 - clip_.x0, clip_.y1 - clip_.y0};
+    SDL_RenderFillRect(renderer_, &r);
+    SDL_SetRenderDrawBlendMode(renderer_, was);
 }
 
 void SdlRenderer::replay(const ScreenOp& op) {
@@ -303,14 +263,11 @@ void SdlRenderer::replay(const ScreenOp& op) {
             clear(op.colour);
             return;
         }
-        // SDL's clear ignores the clip: the box is filled instead.
-        SDL_BlendMode was = SDL_BLENDMODE_BLEND;
-        SDL_GetRenderDrawBlendMode(renderer_, &was);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, op.colour.r, op.colour.g, op.colour.b, op.colour.a);
-        const SDL_Rect r{clip_.x0, clip_.y0, clip_.x1 - clip_.x0, clip_.y1 - clip_.y0};
-        SDL_RenderFillRect(renderer_, &r);
-        SDL_SetRenderDrawBlendMode(renderer_, was);
+        // As on the whole screen, the box's fill waits: an opaque picture
+        // over all of the screen drawn first leaves nothing of it.
+        clear_now();
+        clear_pending_ = true;
+        pending_clear_ = op.colour;
         return;
     }
     if (op.v.empty()) return;

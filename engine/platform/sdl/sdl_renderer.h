@@ -111,6 +111,7 @@ private:
     void clear_now();  // the screen's clear, if one still waits
     bool letterboxed() const;
     void fill_screen(Color4 c);  // the visible area only, never the bars
+    void fill_clip(Color4 c);    // the box this frame redraws
     void paint_bars();
     bool covers_screen(const Batch& b, int ni) const;
 
@@ -166,7 +167,7 @@ private:
         std::vector<Piece> pieces;
     };
     bool deferring() const;
-    void record(const ScreenOp& op);
+    ScreenOp& next_op();  // the next slot of this frame's draws
     void resolve(bool frame_end);
     void replay(const ScreenOp& op);
     void draw_now(Texture* tex, const Vertex* v, int nv, const int* idx, int ni, BlendFunc blend);
@@ -176,6 +177,10 @@ private:
     bool same_piece(const ScreenOp& a, const ScreenOp::Piece& pa, const ScreenOp& b, const ScreenOp::Piece& pb) const;
     void redraw_box(const PixelBox& box);
     static void merge(std::vector<PixelBox>& boxes);
+    void join_boxes(std::vector<PixelBox>& boxes, size_t most);
+    std::vector<char> join_alive_;
+    std::vector<double> join_cost_;
+    std::vector<size_t> join_with_;
     std::vector<PixelBox> damage_;
     std::vector<int> piece_idx_;
     bool redraw_changes_only_ = true;
@@ -217,6 +222,7 @@ private:
     Color4 bars_{0, 0, 0, 255};
     int bars_w_ = 0, bars_h_ = 0;  // the software window's output size its bars were painted for
     std::shared_ptr<Texture> scratch_;  // the software path's canvas for rotated pictures
+    std::vector<uint32_t> scratch_px_;  // a box of it, read back to blend onto the screen
     struct Spare {
         SDL_Texture* tex;
         bool target;

@@ -1,0 +1,187 @@
+// The software renderer's turned pictures: small ones sampled by our own
+// code, big ones through a scratch canvas, the rest as triangles cut small
+// enough for SDL's filler.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/platform/sdl/pixel_blend.h"
+#include "engine/platform/sdl/sdl_draw.h"
+#include "engine/platform/sdl/sdl_renderer.h"
+
+namespace eng::platform {
+namespace {
+
+// SDL's software triangle blitter works in 32-bit integers: texel coordinate
+// times twice the triangle's fixed-point area overflows for big triangles and
+// it then reads outside the texture. Big triangles are cut until the product
+// stays well inside.
+constexpr double kMaxTexelTimesArea = double(1 << 30);
+
+float tri_area_px(const SdlVert& a, const SdlVert& b, const SdlVert& c) {
+    return std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
+}
+
+SdlVert mid(const SdlVert& a, const SdlVert& b) {
+    auto m8 = [](uint8_t p, uint8_t q) { return uint8_t((int(p) + int(q) + 1) / 2); };
+    return {(a.x + b.x) / 2, (a.y + b.y) / 2,
+            {m8(a.c.r, b.c.r), m8(a.c.g, b.c.g), m8(a.c.b, b.c.b), m8(a.c.a, b.c.a)},
+            (a.u + b.u) / 2, (a.v + b.v) / 2};
+}
+
+}  // namespace
+
+// Particles: many small turned, tinted pictures. SDL's triangle filler sets
+// up every pixel on a slow generic path (about 5 us for a 14-pixel quad);
+// draw_turned_quad samples the same nearest texels straight into the screen.
+// Only for parallelograms of one colour, small enough that the scratch canvas
+// would not pay; false leaves the quad to the other paths.
+bool SdlRenderer::software_turned_quad(Batch& b, int ia, int ib, int ic, int id) {
+    constexpr float kMaxArea = 64 * 64;
+    const SdlVert* p[4] = {&b.in[size_t(ia)], &b.in[size_t(ib)], &b.in[size_t(ic)], &b.in[size_t(id)]};
+    for (int k = 1; k < 4; ++k)
+        if (!same_color(p[k]->c, p[0]->c)) return false;
+    // p2 must be p1 + p3 - p0, in place and in the picture, within a hair.
+    auto off = [](float a, float b) { return std::fabs(a - b) > 1e-3f; };
+    if (off(p[2]->x, p[1]->x + p[3]->x - p[0]->x) || off(p[2]->y, p[1]->y + p[3]->y - p[0]->y) ||
+        off(p[2]->u, p[1]->u + p[3]->u - p[0]->u) || off(p[2]->v, p[1]->v + p[3]->v - p[0]->v))
+        return false;
+    const float area = std::fabs((p[1]->x - p[0]->x) * (p[3]->y - p[0]->y) - (p[1]->y - p[0]->y) * (p[3]->x - p[0]->x));
+    if (area > kMaxArea || b.tex_w <= 0 || b.tex_h <= 0) return false;
+    TurnedQuad q;
+    for (int k = 0; k < 3; ++k) {
+        const SdlVert& v = *p[k == 2 ? 3 : k];
+        q.x[k] = v.x;
+        q.y[k] = v.y;
+        q.u[k] = v.u;
+        q.v[k] = v.v;
+    }
+    const SDL_Color& c = p[0]->c;
+    q.tint = uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
+    q.add = b.add;
+    SDL_Texture* t = b.tex->tex_;
+    flush_batch(b, t);
+    SDL_RenderFlush(renderer_);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
+    SDL_Surface* screen = b.direct;
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) {
+        SDL_UnlockTexture(t);
+        return false;
+    }
+    const PixelBox clip = clipping_ ? clip_ : PixelBox{0, 0, screen->w, screen->h};
+    draw_turned_quad(q, static_cast<const uint32_t*>(pixels), pitch, b.tex_w, b.tex_h,
+                     static_cast<uint32_t*>(screen->pixels), screen->pitch, clip.x0, clip.y0, clip.x1, clip.y1);
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+    SDL_UnlockTexture(t);
+    return true;
+}
+
+// The triangle filler blends pixel by pixel on a slow generic path, but copies
+// fast. A big rotated quad is copied into a transparent scratch canvas at the
+// same place within its pixel, then that box is blended on in one pass: the
+// same pixels as blending the triangles directly, at a fraction of the cost.
+// False when the quad is too small to pay for the detour.
+bool SdlRenderer::software_scratch_quad(Batch& b, int ia, int ib, int ic, int id) {
+    constexpr int kMinArea = 64 * 64;
+    const SdlVert* p[4] = {&b.in[size_t(ia)], &b.in[size_t(ib)], &b.in[size_t(ic)], &b.in[size_t(id)]};
+    float x0 = p[0]->x, x1 = x0, y0 = p[0]->y, y1 = y0;
+    for (const SdlVert* c : p) {
+        x0 = std::min(x0, c->x);
+        x1 = std::max(x1, c->x);
+        y0 = std::min(y0, c->y);
+        y1 = std::max(y1, c->y);
+    }
+    const int tw = target_ ? target_->width : int(points_.w), th = target_ ? target_->height : int(points_.h);
+    const int bx = std::max(0, int(std::floor(x0))), by = std::max(0, int(std::floor(y0)));
+    const int bw = std::min(tw, int(std::ceil(x1)) + 1) - bx, bh = std::min(th, int(std::ceil(y1)) + 1) - by;
+    if (bw <= 0 || bh <= 0) return true;  // off the target
+    if (bw * bh < kMinArea) return false;
+    if (!scratch_ || scratch_->width < bw || scratch_->height < bh) {
+        scratch_.reset();
+        scratch_ = create_target(std::max(bw, tw), std::max(bh, th));
+        if (!scratch_) return false;
+    }
+    SDL_Texture* t = b.tex->tex_;
+    flush_batch(b, t);
+    SDL_Surface* screen = direct_screen();
+    Texture* old = set_target(scratch_.get());
+    SDL_BlendMode draw_was = SDL_BLENDMODE_BLEND, tex_was = SDL_BLENDMODE_BLEND;
+    SDL_GetRenderDrawBlendMode(renderer_, &draw_was);
+    SDL_GetTextureBlendMode(t, &tex_was);
+    const SDL_Rect box{0, 0, bw, bh};
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderFillRect(renderer_, &box);
+    SdlVert q[4];
+    for (int k = 0; k < 4; ++k) {
+        q[k] = *p[k];
+        q[k].x -= float(bx);
+        q[k].y -= float(by);
+    }
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+    software_triangle(b, q[0], q[1], q[2], true, 0);
+    software_triangle(b, q[0], q[2], q[3], true, 0);
+    flush_batch(b, t);
+    // Onto the screen, the box is read back and blended by blend_argb (SDL's
+    // pixels, four at a time; SDL's own blit takes one at a time), only where
+    // this frame redraws.
+    const PixelBox clip = clipping_ ? clip_ : screen_box();
+    const PixelBox on{std::max(bx, clip.x0), std::max(by, clip.y0), std::min(bx + bw, clip.x1), std::min(by + bh, clip.y1)};
+    bool blended = false;
+    if (screen && !on.empty()) {
+        const int w = on.x1 - on.x0, h = on.y1 - on.y0;
+        scratch_px_.resize(size_t(w) * size_t(h));
+        const SDL_Rect from{on.x0 - bx, on.y0 - by, w, h};
+        blended = SDL_RenderReadPixels(renderer_, &from, SDL_PIXELFORMAT_ARGB8888, scratch_px_.data(), w * 4) == 0;
+    }
+    set_target(old);
+    SDL_SetTextureBlendMode(t, tex_was);
+    SDL_SetRenderDrawBlendMode(renderer_, draw_was);
+    if (screen && on.empty()) return true;  // nothing of it where this frame draws
+    if (blended) {
+        SDL_RenderFlush(renderer_);
+        if (!SDL_MUSTLOCK(screen) || SDL_LockSurface(screen) == 0) {
+            const int w = on.x1 - on.x0, h = on.y1 - on.y0;
+            auto* dst = static_cast<uint8_t*>(screen->pixels) + size_t(on.y0) * size_t(screen->pitch) + size_t(on.x0) * 4;
+            blend_argb(scratch_px_.data(), w * 4, reinterpret_cast<uint32_t*>(dst), screen->pitch, w, h);
+            if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+            return true;
+        }
+    }
+    SDL_Texture* sc = static_cast<SdlTexture*>(scratch_.get())->tex_;
+    SDL_SetTextureBlendMode(sc, SDL_BLENDMODE_BLEND);
+    const SDL_Rect dst{bx, by, bw, bh};
+    SDL_RenderCopy(renderer_, sc, &box, &dst);
+    return true;
+}
+
+// Triangles get vertices of their own, so SDL never pairs two of them into a
+// rectangle it would draw wrongly; textured ones stay half a texel inside the
+// picture and are cut small enough for the software blitter.
+void SdlRenderer::software_triangle(Batch& b, const SdlVert& a, const SdlVert& c1, const SdlVert& c2,
+                                    bool textured, int depth) {
+    if (textured && depth < 10) {
+        double texel = double(std::max(b.tex_w, b.tex_h) + 1);
+        double area_fp = 8.0 * tri_area_px(a, c1, c2) * b.pixel_scale * b.pixel_scale;
+        if (texel * area_fp > kMaxTexelTimesArea) {
+            SdlVert m01 = mid(a, c1), m12 = mid(c1, c2), m20 = mid(c2, a);
+            software_triangle(b, a, m01, m20, true, depth + 1);
+            software_triangle(b, m01, c1, m12, true, depth + 1);
+            software_triangle(b, m20, m12, c2, true, depth + 1);
+            software_triangle(b, m01, m12, m20, true, depth + 1);
+            return;
+        }
+    }
+    SdlVert q[3] = {a, c1, c2};
+    if (textured && b.tex_w > 0 && b.tex_h > 0) {
+        const float iu = 0.5f / b.tex_w, iv = 0.5f / b.tex_h;
+        for (auto& p : q) {
+            p.u = std::clamp(p.u, iu, 1.0f - iu);
+            p.v = std::clamp(p.v, iv, 1.0f - iv);
+        }
+    }
+    b.emit_triangle(q[0], q[1], q[2]);
+}
+
+}  // namespace eng::platform
