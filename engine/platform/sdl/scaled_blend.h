@@ -45,6 +45,7 @@ bool draw_scaled(const uint32_t* tex, int tex_pitch, const ScaledDraw& d, SDL_Su
 // The software renderer draws scaled pictures this way (on at the start);
 // off leaves them to SDL, for the comparisons that show both give the same.
 void use_own_scaled_copies(bool on);
+bool own_scaled_copies_on();
 
 // Whether the software renderer draws the two triangles idx[0..5] of `v` (a
 // quad as nodes draw it) with `tex` and `blend` onto the screen the same way
