@@ -16,7 +16,8 @@ foreach(n RANGE 1 ${selkora_level_count})
   list(APPEND level_replays level${n})
   set(expect_level${n} "Get_Current_Level=${next}" "Get_Level=${n}")
 endforeach()
-set(expect_level6 "Get_Level=5" "Tweet=true")
+math(EXPR before_last "${selkora_level_count} - 1")
+set(expect_level${selkora_level_count} "Get_Level=${before_last}" "Tweet=true")
 foreach(r ${level_replays})
   add_test(NAME replay_${r}
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/replay_check.sh $<TARGET_FILE:selkora>
