@@ -15,18 +15,41 @@ Module['selkoraNoStore'] = (function () {
   }
 })();
 
-Module['preRun'] = [].concat(Module['preRun'] || []);
-Module['preRun'].push(function () {
-  FS.mkdir('/selkora');
-  if (Module['selkoraNoStore']) {
-    console.log('selkora: this browser gives the page no IndexedDB: playing on, but progress will not be kept once the page closes');
-    return;
-  }
-  FS.mount(IDBFS, {}, '/selkora');
-  // main waits until what was saved before is back in the folder.
-  addRunDependency('selkora-store');
-  FS.syncfs(true, function (err) {
+// What was saved before is read back while the wasm downloads and compiles,
+// not after it: the read starts as soon as selkora.js has run (the file
+// system exists by then) and main waits only for what is left of it.
+(function () {
+  var read = { started: false, done: false, then: null };
+  function finish(err) {
+    if (read.done) return;
+    read.done = true;
     if (err) console.warn('selkora: cannot read the saved store from IndexedDB:', err);
-    removeRunDependency('selkora-store');
+    if (read.then) read.then();
+  }
+  function start() {
+    if (read.started) return;
+    read.started = true;
+    FS.mkdir('/selkora');
+    if (Module['selkoraNoStore']) {
+      console.log('selkora: this browser gives the page no IndexedDB: playing on, but progress will not be kept once the page closes');
+      read.done = true;
+      return;
+    }
+    try {
+      FS.mount(IDBFS, {}, '/selkora');
+      FS.syncfs(true, finish);
+    } catch (e) {
+      finish(e);
+    }
+  }
+  setTimeout(start, 0);
+
+  Module['preRun'] = [].concat(Module['preRun'] || []);
+  Module['preRun'].push(function () {
+    start();
+    if (read.done) return;
+    // main waits until what was saved before is back in the folder.
+    addRunDependency('selkora-store');
+    read.then = function () { removeRunDependency('selkora-store'); };
   });
-});
+})();
