@@ -15,41 +15,41 @@ Module['selkoraNoStore'] = (function () {
   }
 })();
 
-// What was saved before is read back while the wasm downloads and compiles,
-// not after it: the read starts as soon as selkora.js has run (the file
-// system exists by then) and main waits only for what is left of it.
-(function () {
-  var read = { started: false, done: false, then: null };
-  function finish(err) {
-    if (read.done) return;
-    read.done = true;
-    if (err) console.warn('selkora: cannot read the saved store from IndexedDB:', err);
-    if (read.then) read.then();
+// The saved store's database is opened while the wasm downloads and compiles
+// (IDBFS keeps the connection): that open is most of the read. Its files are
+// read back in preRun, as writing them needs the wasm's memory.
+var selkoraStoreOpening = null;  // what waits for that open, while it is under way
+setTimeout(function () {
+  if (Module['selkoraNoStore']) return;
+  selkoraStoreOpening = [];
+  var answered = function () {
+    var waiting = selkoraStoreOpening;
+    selkoraStoreOpening = null;
+    waiting.forEach(function (f) { f(); });
+  };
+  try {
+    IDBFS.getDB('/selkora', answered);  // a failure is met again, and told, by the read itself
+  } catch (e) {
+    answered();
   }
-  function start() {
-    if (read.started) return;
-    read.started = true;
-    FS.mkdir('/selkora');
-    if (Module['selkoraNoStore']) {
-      console.log('selkora: this browser gives the page no IndexedDB: playing on, but progress will not be kept once the page closes');
-      read.done = true;
-      return;
-    }
-    try {
-      FS.mount(IDBFS, {}, '/selkora');
-      FS.syncfs(true, finish);
-    } catch (e) {
-      finish(e);
-    }
-  }
-  setTimeout(start, 0);
+}, 0);
 
-  Module['preRun'] = [].concat(Module['preRun'] || []);
-  Module['preRun'].push(function () {
-    start();
-    if (read.done) return;
-    // main waits until what was saved before is back in the folder.
-    addRunDependency('selkora-store');
-    read.then = function () { removeRunDependency('selkora-store'); };
-  });
-})();
+Module['preRun'] = [].concat(Module['preRun'] || []);
+Module['preRun'].push(function () {
+  FS.mkdir('/selkora');
+  if (Module['selkoraNoStore']) {
+    console.log('selkora: this browser gives the page no IndexedDB: playing on, but progress will not be kept once the page closes');
+    return;
+  }
+  FS.mount(IDBFS, {}, '/selkora');
+  // main waits until what was saved before is back in the folder.
+  addRunDependency('selkora-store');
+  var read = function () {
+    FS.syncfs(true, function (err) {
+      if (err) console.warn('selkora: cannot read the saved store from IndexedDB:', err);
+      removeRunDependency('selkora-store');
+    });
+  };
+  if (selkoraStoreOpening) selkoraStoreOpening.push(read);
+  else read();
+});
