@@ -15,25 +15,6 @@ Module['selkoraNoStore'] = (function () {
   }
 })();
 
-// The saved store's database is opened while the wasm downloads and compiles
-// (IDBFS keeps the connection): that open is most of the read. Its files are
-// read back in preRun, as writing them needs the wasm's memory.
-var selkoraStoreOpening = null;  // what waits for that open, while it is under way
-setTimeout(function () {
-  if (Module['selkoraNoStore']) return;
-  selkoraStoreOpening = [];
-  var answered = function () {
-    var waiting = selkoraStoreOpening;
-    selkoraStoreOpening = null;
-    waiting.forEach(function (f) { f(); });
-  };
-  try {
-    IDBFS.getDB('/selkora', answered);  // a failure is met again, and told, by the read itself
-  } catch (e) {
-    answered();
-  }
-}, 0);
-
 Module['preRun'] = [].concat(Module['preRun'] || []);
 Module['preRun'].push(function () {
   FS.mkdir('/selkora');
@@ -44,12 +25,8 @@ Module['preRun'].push(function () {
   FS.mount(IDBFS, {}, '/selkora');
   // main waits until what was saved before is back in the folder.
   addRunDependency('selkora-store');
-  var read = function () {
-    FS.syncfs(true, function (err) {
-      if (err) console.warn('selkora: cannot read the saved store from IndexedDB:', err);
-      removeRunDependency('selkora-store');
-    });
-  };
-  if (selkoraStoreOpening) selkoraStoreOpening.push(read);
-  else read();
+  FS.syncfs(true, function (err) {
+    if (err) console.warn('selkora: cannot read the saved store from IndexedDB:', err);
+    removeRunDependency('selkora-store');
+  });
 });
