@@ -13,7 +13,6 @@
 #include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/store.h"
-#include "engine/platform/sdl/sdl_audio.h"
 
 namespace eng::platform {
 namespace {
@@ -23,7 +22,6 @@ struct BrowserLoop {
     std::function<bool()> pass;
     std::function<void()> pump_events;
     bool first_frame_seen = false;
-    bool audio_opened = false;
 };
 
 // When this turn's last frame was stepped and its picture drawn (0: not yet).
@@ -59,12 +57,6 @@ void sync_store_to_browser() {
 
 void frame(void* arg) {
     auto* loop = static_cast<BrowserLoop*>(arg);
-    // The turn after the first frame: that frame is on the screen by now, and
-    // the sound device has nothing to play before a person's first touch.
-    if (loop->first_frame_seen && !loop->audio_opened) {
-        loop->audio_opened = true;
-        open_waiting_audio(loop->director->audio());
-    }
     stepped_at = drawn_at = 0;
     const double start = emscripten_get_now();
     if (!loop->pass()) {

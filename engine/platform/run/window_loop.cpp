@@ -41,7 +41,11 @@ public:
     WindowHost(Director& d, Application& app, SdlRenderer& screen, ReplayRecorder& rec,
                const StartTimes& start, const Replay* script)
         : d_(d), game_(d, app, &rec), sdl_(game_, d.visible_size()), screen_(screen), rec_(rec) {
+#ifndef __EMSCRIPTEN__
         start_ = &start;
+#else
+        (void)start;  // the page logs its own first frame
+#endif
         if (script) feed_.emplace(d, game_, screen, *script);
     }
 
@@ -92,18 +96,19 @@ public:
 #endif
     }
     void present() override {
+#ifdef __EMSCRIPTEN__
+        screen_.present();
+        note_frame_drawn();  // the page logs its own first frame
+#else
         const double drawn = ms_since_start();
         screen_.present();
         if (!presented_) {
             presented_ = true;
+            const double shown = ms_since_start();
             log("window: start-up: SDL video up at %.0f ms, game launched at %.0f, first frame drawn at %.0f",
                 start_->video, start_->launched, drawn);
-#ifndef __EMSCRIPTEN__
-            log("window: first frame %.0f ms after start", ms_since_start());
-#endif
+            log("window: first frame %.0f ms after start", shown);
         }
-#ifdef __EMSCRIPTEN__
-        note_frame_drawn();  // the page logs its own first frame
 #endif
     }
 
@@ -130,8 +135,10 @@ private:
     std::optional<ReplayFeed> feed_;
     FramePacer pacer_;
     bool started_ = false, idle_ = false, first_stepped_ = false;
+#ifndef __EMSCRIPTEN__
     bool presented_ = false;
     const StartTimes* start_ = nullptr;
+#endif
     clock::time_point last_;
 };
 
