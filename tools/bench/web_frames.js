@@ -16,17 +16,11 @@
 // figures across runs, on a shared machine.
 'use strict';
 const path = require('node:path');
-const phone = require(path.join(__dirname, '..', '..', 'tests', 'web', 'phone.js'));
+const { option, phone, siteOptions, runRounds } = require('./web_bench.js');
 
-function option(name, fallback) {
-  const i = process.argv.indexOf(name);
-  return i >= 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
-}
-const sites = [path.resolve(option('--site', phone.site))];
-if (option('--against', null)) sites.push(path.resolve(option('--against')));
-const rates = option('--rates', '4,6').split(',').map(Number);
+const setup = siteOptions(2);
+const { sites, rates, rounds } = setup;
 const seconds = Number(option('--seconds', '4'));
-const rounds = Number(option('--rounds', '2'));
 
 // Runs in the page before its scripts: counts browser frames and times every
 // animation-frame callback the page asks for.
@@ -85,35 +79,23 @@ async function measure(browser, server, dir, rate) {
 const mean = (xs) => xs.reduce((a, b) => a + b, 0) / xs.length;
 const fmt = (v, d = 1) => (v === undefined ? '-' : v.toFixed(d));
 
-(async () => {
-  const server = await phone.serve(sites[0]);
-  const browser = await phone.launch();
-  try {
-    for (const rate of rates) {
-      const runs = sites.map(() => []);
-      for (let round = 0; round < rounds; ++round)
-        for (let i = 0; i < sites.length; ++i) runs[i].push(await measure(browser, server, sites[i], rate));
-      const rows = runs.map((rs) => {
-        const row = {};
-        for (const k of Object.keys(rs[0])) row[k] = mean(rs.map((r) => r[k]));
-        // The first frame: the best of the rounds, as other work only slows it.
-        row.firstFrame = Math.min(...rs.map((r) => r.firstFrame));
-        return row;
-      });
-      console.log(`CPU / ${rate}, 390x844 at scale 2, ${rounds} x ${seconds} s:`);
-      console.log('  site                      first frame ms  frames/s  drawn/s  callbacks %  game %  step ms  draw ms  game p95 ms');
-      rows.forEach((r, i) => console.log(`  ${path.relative(process.cwd(), sites[i]).padEnd(26).slice(0, 26)}` +
-        `${fmt(r.firstFrame, 0).padStart(14)}${fmt(r.fps).padStart(10)}${fmt(r.drawn).padStart(9)}` +
-        `${fmt(r.callback).padStart(13)}${fmt(r.gameShare).padStart(8)}${fmt(r.step, 2).padStart(9)}` +
-        `${fmt(r.draw, 2).padStart(9)}${fmt(r.p95, 2).padStart(13)}`));
-      if (rows.length > 1) {
-        const [n, o] = rows;
-        console.log(`  ratio site/other: first frame ${fmt(n.firstFrame / o.firstFrame, 2)}, ` +
-          `drawn/s ${fmt(n.drawn / o.drawn, 2)}, callbacks ${fmt(n.callback / o.callback, 2)}`);
-      }
-    }
-  } finally {
-    await browser.close();
-    server.close();
+runRounds(setup, measure, (rate, runs) => {
+  const rows = runs.map((rs) => {
+    const row = {};
+    for (const k of Object.keys(rs[0])) row[k] = mean(rs.map((r) => r[k]));
+    // The first frame: the best of the rounds, as other work only slows it.
+    row.firstFrame = Math.min(...rs.map((r) => r.firstFrame));
+    return row;
+  });
+  console.log(`CPU / ${rate}, 390x844 at scale 2, ${rounds} x ${seconds} s:`);
+  console.log('  site                      first frame ms  frames/s  drawn/s  callbacks %  game %  step ms  draw ms  game p95 ms');
+  rows.forEach((r, i) => console.log(`  ${path.relative(process.cwd(), sites[i]).padEnd(26).slice(0, 26)}` +
+    `${fmt(r.firstFrame, 0).padStart(14)}${fmt(r.fps).padStart(10)}${fmt(r.drawn).padStart(9)}` +
+    `${fmt(r.callback).padStart(13)}${fmt(r.gameShare).padStart(8)}${fmt(r.step, 2).padStart(9)}` +
+    `${fmt(r.draw, 2).padStart(9)}${fmt(r.p95, 2).padStart(13)}`));
+  if (rows.length > 1) {
+    const [n, o] = rows;
+    console.log(`  ratio site/other: first frame ${fmt(n.firstFrame / o.firstFrame, 2)}, ` +
+      `drawn/s ${fmt(n.drawn / o.drawn, 2)}, callbacks ${fmt(n.callback / o.callback, 2)}`);
   }
-})().catch((e) => { console.error(e); process.exit(1); });
+});

@@ -18,16 +18,10 @@
 //   node tools/bench/web_stages.js [--site DIR] [--against OTHER_SITE] [--rates 4,6] [--rounds 5]
 'use strict';
 const path = require('node:path');
-const phone = require(path.join(__dirname, '..', '..', 'tests', 'web', 'phone.js'));
+const { phone, siteOptions, runRounds } = require('./web_bench.js');
 
-function option(name, fallback) {
-  const i = process.argv.indexOf(name);
-  return i >= 0 && i + 1 < process.argv.length ? process.argv[i + 1] : fallback;
-}
-const sites = [path.resolve(option('--site', phone.site))];
-if (option('--against', null)) sites.push(path.resolve(option('--against')));
-const rates = option('--rates', '4,6').split(',').map(Number);
-const rounds = Number(option('--rounds', '5'));
+const setup = siteOptions(5);
+const { sites, rates, rounds } = setup;
 
 // Runs in the page before its scripts.
 function marker() {
@@ -112,34 +106,22 @@ const NAMES = { dom: 'DOMContentLoaded', data: 'data in', wasmStart: 'wasm start
   storeOpened: 'store open', wasmReady: 'wasm ready',
   preRun: 'preRun', runtime: 'runtime up', video: 'SDL video up', launched: 'launched', first: 'first frame' };
 
-(async () => {
-  const server = await phone.serve(sites[0]);
-  const browser = await phone.launch();
-  try {
-    for (const rate of rates) {
-      const runs = sites.map(() => []);
-      for (let round = 0; round < rounds; ++round)
-        for (let i = 0; i < sites.length; ++i) runs[i].push(await measure(browser, server, sites[i], rate));
-      console.log(`CPU / ${rate}, 390x844 at scale 2, medians of ${rounds} rounds (ms since the page was asked for):`);
-      console.log(`  ${'mark'.padEnd(18)}${sites.map((s) => path.relative(process.cwd(), s).slice(-16).padStart(18)).join('')}`);
-      for (const k of Object.keys(NAMES)) {
-        const vs = runs.map((rs) => median(rs.map((r) => r[k])));
-        const ratio = vs.length > 1 && vs[0] && vs[1] ? `   ${(vs[0] / vs[1]).toFixed(2)}` : '';
-        console.log(`  ${NAMES[k].padEnd(18)}${vs.map((v) => (v === undefined ? '-' : v.toFixed(0)).padStart(18)).join('')}${ratio}`);
-      }
-      // Spans inside one page, round by round: less noisy than the marks themselves.
-      const spans = { 'preRun to runtime up': ['preRun', 'runtime'], 'SDL video to launched': ['video', 'launched'],
-        'launched to first frame': ['launched', 'first'], 'first frame': [null, 'first'] };
-      for (const [name, [a, b]] of Object.entries(spans)) {
-        const per = runs.map((rs) => rs.map((r) => (r[b] - (a ? r[a] : 0))));
-        const ms = per.map(median);
-        const ratio = ms.length > 1 ? `   ${(ms[0] / ms[1]).toFixed(2)}` : '';
-        console.log(`  ${name.padEnd(24)}${ms.map((v) => v.toFixed(0).padStart(8)).join('')}${ratio}   ` +
-          `(${per.map((xs) => xs.map((x) => x.toFixed(0)).join(' ')).join(' | ')})`);
-      }
-    }
-  } finally {
-    await browser.close();
-    server.close();
+runRounds(setup, measure, (rate, runs) => {
+  console.log(`CPU / ${rate}, 390x844 at scale 2, medians of ${rounds} rounds (ms since the page was asked for):`);
+  console.log(`  ${'mark'.padEnd(18)}${sites.map((s) => path.relative(process.cwd(), s).slice(-16).padStart(18)).join('')}`);
+  for (const k of Object.keys(NAMES)) {
+    const vs = runs.map((rs) => median(rs.map((r) => r[k])));
+    const ratio = vs.length > 1 && vs[0] && vs[1] ? `   ${(vs[0] / vs[1]).toFixed(2)}` : '';
+    console.log(`  ${NAMES[k].padEnd(18)}${vs.map((v) => (v === undefined ? '-' : v.toFixed(0)).padStart(18)).join('')}${ratio}`);
   }
-})().catch((e) => { console.error(e); process.exit(1); });
+  // Spans inside one page, round by round: less noisy than the marks themselves.
+  const spans = { 'preRun to runtime up': ['preRun', 'runtime'], 'SDL video to launched': ['video', 'launched'],
+    'launched to first frame': ['launched', 'first'], 'first frame': [null, 'first'] };
+  for (const [name, [a, b]] of Object.entries(spans)) {
+    const per = runs.map((rs) => rs.map((r) => (r[b] - (a ? r[a] : 0))));
+    const ms = per.map(median);
+    const ratio = ms.length > 1 ? `   ${(ms[0] / ms[1]).toFixed(2)}` : '';
+    console.log(`  ${name.padEnd(24)}${ms.map((v) => v.toFixed(0).padStart(8)).join('')}${ratio}   ` +
+      `(${per.map((xs) => xs.map((x) => x.toFixed(0)).join(' ')).join(' | ')})`);
+  }
+});
