@@ -10,7 +10,8 @@
 //   wasm ready         the instantiation resolved
 //   preRun             emscripten's preRun began (wasm and data there)
 //   runtime up         onRuntimeInitialized: the data unpacked, the saved store read back
-//   SDL video up       SDL started (from the game's start-up log line, as the next)
+//   SDL video up       SDL started (from the game's start-up log line, as the next;
+//                      a build that does not write it in the page shows "-")
 //   launched           the game launched (the audio device, the store, the view, the first scene)
 //   first frame        Module.selkoraFirstFrameMs
 // Medians over the rounds; with --against both sites in turn every round.
@@ -118,7 +119,9 @@ runRounds(setup, measure, (rate, runs) => {
   const spans = { 'preRun to runtime up': ['preRun', 'runtime'], 'SDL video to launched': ['video', 'launched'],
     'launched to first frame': ['launched', 'first'], 'first frame': [null, 'first'] };
   for (const [name, [a, b]] of Object.entries(spans)) {
-    const per = runs.map((rs) => rs.map((r) => (r[b] - (a ? r[a] : 0))));
+    // A span whose marks a build does not give (no start-up log line) is left out.
+    const per = runs.map((rs) => rs.map((r) => (r[b] - (a ? r[a] : 0))).filter(Number.isFinite));
+    if (per.some((xs) => xs.length === 0)) continue;
     const ms = per.map(median);
     const ratio = ms.length > 1 ? `   ${(ms[0] / ms[1]).toFixed(2)}` : '';
     console.log(`  ${name.padEnd(24)}${ms.map((v) => v.toFixed(0).padStart(8)).join('')}${ratio}   ` +
