@@ -3,6 +3,8 @@
 // assets for picture sizes, and helpers to find the running screen.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "game/menus/Level_screen.h"
 #include "game/shell/bridge.h"
 #include "game/shell/globals.h"
@@ -10,30 +12,47 @@
 
 namespace test {
 
+// A fresh game on `h`: the globals reset, a recording host (returned; the
+// game owns it until set_host(nullptr)), the built assets for picture sizes.
+inline selkora::RecordingHost* start_game(Harness& h) {
+    selkora::reset_globals();
+    auto host = std::make_unique<selkora::RecordingHost>();
+    selkora::RecordingHost* got = host.get();
+    selkora::set_host(std::move(host));
+    h.director().textures().set_root(SELKORA_ASSET_DIR);
+    return got;
+}
+
+// The running screen's layer, if it is a T.
+template <class T>
+T* running_screen(Harness& h) {
+    eng::Scene* s = h.scene();
+    if (!s || s->children().empty()) return nullptr;
+    return dynamic_cast<T*>(s->children().front().get());
+}
+
+// Opens a screen as the running one, as the game would.
+template <class T>
+T* open_screen(Harness& h) {
+    h.director().replace_scene(T::create_scene());
+    h.director().apply_pending();
+    return running_screen<T>(h);
+}
+
 class GameTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        selkora::reset_globals();
-        auto h = std::make_unique<selkora::RecordingHost>();
-        host = h.get();
-        selkora::set_host(std::move(h));
-        harness.director().textures().set_root(SELKORA_ASSET_DIR);
-    }
+    void SetUp() override { host = start_game(harness); }
     void TearDown() override { selkora::set_host(nullptr); }
 
     // The running screen's layer, if it is a T.
     template <class T>
     T* screen() {
-        eng::Scene* s = harness.scene();
-        if (!s || s->children().empty()) return nullptr;
-        return dynamic_cast<T*>(s->children().front().get());
+        return running_screen<T>(harness);
     }
     // Opens a screen as the running one, as the game would.
     template <class T>
     T* open() {
-        harness.director().replace_scene(T::create_scene());
-        harness.director().apply_pending();
-        return screen<T>();
+        return open_screen<T>(harness);
     }
     // Level n opened from the level select as the next level to play.
     template <class T>

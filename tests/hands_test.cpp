@@ -26,6 +26,7 @@
 #include "game/popups/scan_popup.h"
 #include "game/shell/bridge.h"
 #include "game/shell/globals.h"
+#include "game_fixture.h"
 #include "harness.h"
 
 namespace {
@@ -35,13 +36,7 @@ constexpr int kRestingFinger = 5;
 // One fresh game, headless.
 class Game {
 public:
-    Game() {
-        selkora::reset_globals();
-        auto h = std::make_unique<selkora::RecordingHost>();
-        host = h.get();
-        selkora::set_host(std::move(h));
-        h_.director().textures().set_root(SELKORA_ASSET_DIR);
-    }
+    Game() { host = test::start_game(h_); }
     ~Game() { selkora::set_host(nullptr); }
     Game(const Game&) = delete;
     Game& operator=(const Game&) = delete;
@@ -51,15 +46,11 @@ public:
 
     template <class T>
     T* screen() {
-        eng::Scene* s = h_.scene();
-        if (!s || s->children().empty()) return nullptr;
-        return dynamic_cast<T*>(s->children().front().get());
+        return test::running_screen<T>(h_);
     }
     template <class T>
     T* open() {
-        director().replace_scene(T::create_scene());
-        director().apply_pending();
-        return screen<T>();
+        return test::open_screen<T>(h_);
     }
     // Level n from the level select as the next level to play.
     template <class T>
