@@ -72,7 +72,7 @@ bool AppDelegate::did_finish_launching() {
             prefetch_level(level(Current_Level_Int));
         } else {
             if (playing && scene == playing->scene) {
-                for (const std::string& name : playing->borrowed) pictures.prefetch(name);
+                prefetch_level(playing);  // its own pictures are asked for already: adds the borrowed ones
                 for (const std::string& group : playing->opens) pictures.prefetch_group(group);
             }
             pictures.prefetch_group("menus");  // every level ends in the level select
