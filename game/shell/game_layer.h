@@ -66,6 +66,9 @@ public:
 
     // Screen point of design point (x, y): the two quotients first, then the products.
     eng::Vec2 dp(float x, float y) const;
+    // Screen length of a design offset (x, y): a move or a reach, not a place.
+    // At the design size it is (x, y) itself.
+    eng::Vec2 dv(eng::Vec2 d) const { return {d.x * sx, d.y * sy}; }
 
     // Reads the visible size and the two scale factors (the build step's third step).
     void read_frame();
@@ -75,7 +78,8 @@ public:
     // Scaled (f * sx, f * sy); the product is taken in double precision.
     eng::Sprite* add_sprite_scaled(const std::string& image, float x, float y, double fx, double fy,
                                    int z = 0);
-    // A particle effect at design point (x, y), not scaled.
+    // A particle effect at design point (x, y), scaled (sx, sy) like the art:
+    // its spread, speeds and sizes are design points.
     eng::ParticleSystem* add_particles(const std::string& file, float x, float y, int z = 0);
     // The same at the screen centre (W/2, H/2), where backgrounds and full-screen layers go.
     eng::Sprite* add_sprite_centred(const std::string& image, int z = 0);
