@@ -7,11 +7,13 @@
 // same sprites and effects in the same design places and design scales.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/particles.h"
