@@ -32,7 +32,8 @@ using eng::platform::ReplayCommand;
 // One node of the running screen, its place and scale in design terms: the
 // layer's own children divided by the screen's (sx, sy); their children
 // (already scaled by their parents) as they stand. A canvas is made at the
-// screen's size and drawn unscaled: its size is divided instead.
+// screen's size and drawn unscaled: its size is divided instead. Effects keep
+// their own size at every screen size.
 struct Seen {
     std::string what;  // image or effect file, and the path of indices down to it
     std::string image;
@@ -59,15 +60,18 @@ void look(eng::Node* n, const std::string& path, float kx, float ky, std::vector
             s.image = sprite->image();
             s.what += " " + s.image;
         }
-        if (auto* p = dynamic_cast<eng::ParticleSystem*>(c)) {
+        // An effect is placed in design points but drawn at its own size.
+        const bool effect = dynamic_cast<eng::ParticleSystem*>(c) != nullptr;
+        if (effect) {
+            auto* p = static_cast<eng::ParticleSystem*>(c);
             s.what += " " + p->file();
             s.particles = p->particle_count();
         }
         s.x = c->position().x / kx;
         s.y = c->position().y / ky;
         const bool canvas = dynamic_cast<eng::RenderTexture*>(c) != nullptr;
-        s.scale_x = c->scale_x() / (canvas ? 1 : kx);
-        s.scale_y = c->scale_y() / (canvas ? 1 : ky);
+        s.scale_x = c->scale_x() / (canvas || effect ? 1 : kx);
+        s.scale_y = c->scale_y() / (canvas || effect ? 1 : ky);
         s.w = c->content_size().w / (canvas ? kx : 1);
         s.h = c->content_size().h / (canvas ? ky : 1);
         s.turn = c->rotation();

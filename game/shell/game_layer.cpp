@@ -84,7 +84,6 @@ eng::Sprite* GameLayer::add_sprite_scaled(const std::string& image, float x, flo
 
 eng::ParticleSystem* GameLayer::add_particles(const std::string& file, float x, float y, int z) {
     auto p = eng::ParticleSystem::create(file);
-    p->set_scale(sx, sy);
     p->set_position(dp(x, y));
     return add_child(std::move(p), z);
 }

@@ -78,8 +78,7 @@ public:
     // Scaled (f * sx, f * sy); the product is taken in double precision.
     eng::Sprite* add_sprite_scaled(const std::string& image, float x, float y, double fx, double fy,
                                    int z = 0);
-    // A particle effect at design point (x, y), scaled (sx, sy) like the art:
-    // its spread, speeds and sizes are design points.
+    // A particle effect at design point (x, y), not scaled.
     eng::ParticleSystem* add_particles(const std::string& file, float x, float y, int z = 0);
     // The same at the screen centre (W/2, H/2), where backgrounds and full-screen layers go.
     eng::Sprite* add_sprite_centred(const std::string& image, int z = 0);
