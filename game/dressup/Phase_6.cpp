@@ -140,9 +140,9 @@ void Phase_6::_panelMethod() {
 
 void Phase_6::enter_background_mode() {
     Lock->set_visible(false);
-    controls.sound->set_position(10000, 10000);
-    Next_btn->set_position(10000, 10000);
-    Lock->set_position(1000000, 10000);
+    controls.sound->set_position(dp(10000, 10000));
+    Next_btn->set_position(dp(10000, 10000));
+    Lock->set_position(dp(1000000, 10000));
     Background_btn->set_position(dp(680, 740));
     for (eng::Sprite* b : {Mom_dress_btn, Mom_hair_btn, Baby_dress_btn, Baby_toy_btn}) b->set_position(dp(10000, 10000));
     _Mom_dress_out();

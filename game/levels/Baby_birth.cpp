@@ -223,7 +223,7 @@ void Baby_birth::_handy_indication() {
 
 void Baby_birth::_tell_remove() {
     Qidai->set_image("Qidai_3.png");
-    for (eng::Sprite* s : {Pukar_3, Pukar_2, Pukar_1}) s->set_position(10000, 10000);
+    for (eng::Sprite* s : {Pukar_3, Pukar_2, Pukar_1}) s->set_position(dp(10000, 10000));
     SELKORA_AFTER(0.5, _Tool3_d);
     Tool3_state = 3;
 }
@@ -268,8 +268,8 @@ void Baby_birth::_use_tuwal4() {
     Baby_face->set_position(dp(384, 512));
     Panel_4->set_visible(false);
     Towel_1->set_visible(false);
-    Towel_2_1->set_position(10000, 10000);
-    Towel_2_2->set_position(10000, 1000);
+    Towel_2_1->set_position(dp(10000, 10000));
+    Towel_2_2->set_position(dp(10000, 1000));
     SELKORA_AFTER(1.0, _use_tuwal5);
 }
 

@@ -42,7 +42,7 @@ bool Phase_1::init() {
     controls.make_all();
     controls.apply_sound_state();
 
-    // Step, tool, carried, drag; tray, target and hint points; finger marker offset (raw, y only).
+    // Step, tool, carried, drag; tray, target and hint points; finger marker offset (y only).
     set_tools({
         {1, Tool_1, Use_Tool_1, &Drag_1, {162, 118}, {395, 381}, {395, 300}, {0, 40}},
         {2, Tool_2, Tool_2, &Drag_2, {290, 102}, {337, 370}, {340, 300}, {0, 30}},
@@ -115,7 +115,7 @@ void Phase_1::carry(int n, const eng::Touch& t) {
         break;
     case 3:
         Tool_3->set_position(at);
-        Juice->set_position(at + eng::Vec2{-4, -27});
+        Juice->set_position(at + dv({-4, -27}));
         Tool_3->stop_all_actions();
         Juice->stop_all_actions();
         break;

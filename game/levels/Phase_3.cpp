@@ -95,8 +95,8 @@ void Phase_3::dropped(int n) {
         Tool_1->set_local_z(1);
         selkora::stop_hint(Hand_hint);
         Hair->set_image("Phase3_cap.png");
-        Tool_1->set_position(100000, 10000);
-        Target_mark->set_position(100000, 100000);
+        Tool_1->set_position(dp(100000, 10000));
+        Target_mark->set_position(dp(100000, 100000));
         SELKORA_AFTER(0.5, _cap_particles);
         SELKORA_AFTER(0.5, _tool1_Done);
         break;

@@ -60,7 +60,7 @@ bool Phase_4::init() {
     controls.make_all();
     controls.apply_sound_state();
 
-    // Step, tool, carried, drag; tray and target points; finger marker offset (raw). The
+    // Step, tool, carried, drag; tray and target points; finger marker offset. The
     // towel (step 6) has no target: the wipe test decides.
     set_tools({
         {1, Tool_1, Tool_1, &Drag_1, {97, 144}, {296, 706}, {}, {10, 70}},

@@ -57,7 +57,7 @@ bool Phase_5::init() {
     controls.make_all();
     controls.apply_sound_state();
 
-    // The dragged steps: step, tool, carried, drag; tray and target points; finger marker offset (raw).
+    // The dragged steps: step, tool, carried, drag; tray and target points; finger marker offset.
     set_tools({
         {1, Tool_1, Tool_1, &Drag_1, {138, 95}, {385, 459}, {}, {10, 70}},
         {3, Tool_3, Tool_3, &Drag_3, {421, 47}, {385, 459}, {}, {10, 30}},

@@ -82,10 +82,12 @@ bool CareLevel::pick_up(int n, const eng::Touch& t, const eng::Node* also_on) {
     return true;
 }
 
-void CareLevel::carry(int n, const eng::Touch& t) { place(n).carried->set_position(t.location + place(n).carry); }
+void CareLevel::carry(int n, const eng::Touch& t) {
+    place(n).carried->set_position(t.location + dv(place(n).carry));
+}
 
 bool CareLevel::on_target(int n, const eng::Touch& t) {
-    return finger_on_target(Finger_mark, Target_mark, t, place(n).finger);
+    return finger_on_target(Finger_mark, Target_mark, t, dv(place(n).finger));
 }
 
 void CareLevel::on_enter() {
@@ -136,7 +138,7 @@ void CareLevel::place_by_tap(const eng::Touch& t) {
     }
     // Where a drag would let go: the finger marker right on the target.
     eng::Touch at = t;
-    at.location = dp(place(n).target.x, place(n).target.y) - place(n).finger;
+    at.location = dp(place(n).target.x, place(n).target.y) - dv(place(n).finger);
     lay_down();
     lifted_ = 0;
     holders_[size_t(n)] = t.id;

@@ -62,7 +62,8 @@ protected:
     // One row of a level's tool table: the step it serves, its tool on the
     // tray (what a touch picks up), what follows the finger (nullptr: the tool
     // itself) and its drag flag (the level's Drag_n). Points are design
-    // points, offsets raw screen points added to the touch.
+    // points; offsets are design offsets too, scaled to the screen (dv) and
+    // added to the touch.
     struct Tool {
         Tool() = default;
         Tool(int step, eng::Sprite* sprite, eng::Sprite* carried, bool* drag, eng::Vec2 tray, eng::Vec2 target,

@@ -17,8 +17,8 @@ void stop_hint(eng::Sprite* hand) {
     hand->stop_all_actions();
 }
 
-bool finger_on_target(eng::Sprite* finger, const eng::Sprite* target, const eng::Touch& t, eng::Vec2 raw_offset) {
-    finger->set_position(t.location + raw_offset);
+bool finger_on_target(eng::Sprite* finger, const eng::Sprite* target, const eng::Touch& t, eng::Vec2 offset) {
+    finger->set_position(t.location + offset);
     return overlap(finger, target);
 }
 

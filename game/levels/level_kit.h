@@ -25,8 +25,8 @@ inline eng::ActionPtr tool_pulse(float sx, float sy, double f = 1.2, float up = 
     return pulse(sx, sy, f, up, down);
 }
 
-// Places the finger marker at the touch moved by a raw offset (screen points)
-// and tells whether it now overlaps the drop target.
-bool finger_on_target(eng::Sprite* finger, const eng::Sprite* target, const eng::Touch& t, eng::Vec2 raw_offset);
+// Places the finger marker at the touch moved by `offset` (screen points, the
+// level's design offset scaled) and tells whether it now overlaps the drop target.
+bool finger_on_target(eng::Sprite* finger, const eng::Sprite* target, const eng::Touch& t, eng::Vec2 offset);
 
 }  // namespace selkora

@@ -23,7 +23,7 @@ void Scan_popup::add_canvas() {
 
 void Scan_popup::add_brush() {
     auto brush = eng::Sprite::create("CloseNormal.png");
-    brush->set_position(100000, 100000);
+    brush->set_position(dp(100000, 100000));
     brush->set_scale(times(4, sx), times(4, sy));
     brush->set_blend(eng::BlendFunc::erase());
     Brush = add_child(std::move(brush), -1);
@@ -80,10 +80,12 @@ void Scan_popup::touch_moved(const eng::Touch& t) {
     const eng::Vec2 T = t.location;
     Scan_frame->set_position(T);
     if (!hit(Reveal_image, t)) return;
-    const float d = std::sqrt(T.x * T.x + T.y * T.y);
+    // The finger's distance from the view origin, in design points.
+    const float Dx = T.x / sx, Dy = T.y / sy;
+    const float d = std::sqrt(Dx * Dx + Dy * Dy);
     const int n = int(d);
     if (d > 1) {
-        // On the line from the view origin to the finger, a point or two short, then raised.
+        // On the line from the view origin to the finger, a design point or two short, then raised.
         const float k = float(n - 1) / d;
         Brush->set_position(T.x * k, T.y * k + 50 * H / 1024);
         _drawTexture();

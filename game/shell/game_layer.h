@@ -66,6 +66,9 @@ public:
 
     // Screen point of design point (x, y): the two quotients first, then the products.
     eng::Vec2 dp(float x, float y) const;
+    // Screen length of a design offset (x, y): a move or a reach, not a place.
+    // At the design size it is (x, y) itself.
+    eng::Vec2 dv(eng::Vec2 d) const { return {d.x * sx, d.y * sy}; }
 
     // Reads the visible size and the two scale factors (the build step's third step).
     void read_frame();
