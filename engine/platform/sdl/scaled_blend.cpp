@@ -56,6 +56,9 @@ public:
         const Axis cols(sw, dw);
         x0_ = x0;
         twice_ = dw == 2 * sw;
+        // At twice the size both ways every weight is 0, 32, 96 or 128: the
+        // sums then fit in 16 bits, which halves the work (see quarters()).
+        quarters_ = twice_ && dh == 2 * sh;
         first_ = tap(cols, x0).i0;
         last_ = tap(cols, x1 - 1).i1;
         off0_.resize(size_t(width_));
@@ -74,6 +77,13 @@ public:
     // Destination row y into `out` (width_ pixels).
     void row(int y, uint32_t* out) {
         const Tap t = tap(rows_, y);
+#if defined(__SSE2__)
+        if (quarters_) {
+            quarter_rows(t, t.w, nullptr);
+            quarter_columns(filtered_.data(), out);
+            return;
+        }
+#endif
         filter_rows(t, t.w, nullptr);
         filter_columns(filtered_.data(), out);
     }
@@ -87,6 +97,14 @@ public:
             row(y + 1, b);
             return;
         }
+#if defined(__SSE2__)
+        if (quarters_) {
+            quarter_rows(t, u.w, second_.data());
+            quarter_columns(filtered_.data(), a);
+            quarter_columns(second_.data(), b);
+            return;
+        }
+#endif
         filter_rows(t, u.w, second_.data());
         filter_columns(filtered_.data(), a);
         filter_columns(second_.data(), b);
@@ -189,12 +207,81 @@ private:
     }
 #endif
 
+#if defined(__SSE2__)
+    // Twice the size both ways. Every weight is a multiple of 32, so the
+    // pixel SDL gives, (sum of texel * row weight * column weight) >> 14, is
+    // (sum of texel * (row weight / 32) * (column weight / 32)) >> 4 exactly:
+    // the same integers divided by 1024 first, each sum at most 255 * 16.
+    // Rows first, as quarters (4 - w / 32 and w / 32), into 16-bit texels.
+    void quarter_rows(const Tap& t, int w2, uint16_t* also) {
+        const uint8_t* top = src_ + size_t(t.i0) * size_t(pitch_) + size_t(first_) * 4;
+        const uint8_t* bottom = src_ + size_t(t.i1) * size_t(pitch_) + size_t(first_) * 4;
+        uint16_t* f = filtered_.data();
+        const int w = t.w >> 5, v = w2 >> 5, n = (last_ - first_ + 1) * 4;
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i wt = _mm_set1_epi16(short(4 - w)), wb = _mm_set1_epi16(short(w));
+        const __m128i wt2 = _mm_set1_epi16(short(4 - v)), wb2 = _mm_set1_epi16(short(v));
+        auto mix = [](__m128i a, __m128i b, __m128i ta, __m128i tb) {
+            return _mm_add_epi16(_mm_mullo_epi16(a, ta), _mm_mullo_epi16(b, tb));
+        };
+        int k = 0;
+        for (; k + 16 <= n; k += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k));
+            const __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
+            const __m128i blo = _mm_unpacklo_epi8(b, zero), bhi = _mm_unpackhi_epi8(b, zero);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(f + k), mix(alo, blo, wt, wb));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(f + k + 8), mix(ahi, bhi, wt, wb));
+            if (also) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(also + k), mix(alo, blo, wt2, wb2));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(also + k + 8), mix(ahi, bhi, wt2, wb2));
+            }
+        }
+        for (; k < n; ++k) {
+            f[k] = uint16_t(top[k] * (4 - w) + bottom[k] * w);
+            if (also) also[k] = uint16_t(top[k] * (4 - v) + bottom[k] * v);
+        }
+    }
+
+    // Then columns: pixels 2k + 1 and 2k + 2 are (3a + b) >> 4 and (a + 3b) >> 4
+    // of texels a = k and b = k + 1, that is 3 (a, b) + (b, a): both from one load.
+    void quarter_columns(const uint16_t* filtered, uint32_t* out) const {
+        auto one = [&](int j) {
+            const uint16_t *a = filtered + off0_[size_t(j)], *b = filtered + off1_[size_t(j)];
+            const uint32_t wb = (weights_[size_t(j)] >> 16) >> 5, wa = 4 - wb;
+            uint32_t px = 0;
+            for (int ch = 0; ch < 4; ++ch) px |= ((a[ch] * wa + b[ch] * wb) >> 4) << (8 * ch);
+            out[j] = px;
+        };
+        int j = 0;
+        // To the first pixel 2k + 1 (pixel 0, before the first texel's centre, takes that texel alone).
+        for (; j < width_ && (x0_ + j) % 2 == 0; ++j) one(j);
+        if (j < width_) {
+            const uint16_t* f = filtered + off0_[size_t(j)];
+            const int texels = int(filtered_.size() / 4) - (off0_[size_t(j)] / 4);
+            auto two = [](__m128i ab) {
+                const __m128i ba = _mm_shuffle_epi32(ab, _MM_SHUFFLE(1, 0, 3, 2));
+                return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(ab, _mm_add_epi16(ab, ab)), ba), 4);
+            };
+            // Four pixels from texels k .. k + 2; the last pixel, past the last
+            // texel's centre, is left to the loop below.
+            for (int k = 0; j + 4 <= width_ && k + 3 <= texels; j += 4, k += 2) {
+                const __m128i p01 = two(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 4 * k)));
+                const __m128i p23 = two(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 4 * k + 4)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(p01, p23));
+            }
+        }
+        for (; j < width_; ++j) one(j);
+    }
+#endif
+
     const uint8_t* src_;
     int pitch_;
     Axis rows_;
     int width_;
     int x0_ = 0;          // the first column's place in the destination
     bool twice_ = false;  // drawn at exactly twice the picture's width
+    bool quarters_ = false;  // and height
     int first_ = 0, last_ = 0;  // the texels the columns use
     std::vector<int> off0_, off1_;
     std::vector<uint32_t> weights_;  // 128 - w in the low half, w in the high
