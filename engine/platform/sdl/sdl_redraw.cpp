@@ -227,7 +227,14 @@ void SdlRenderer::redraw_box(const PixelBox& box) {
     clear_now();
     const SDL_Rect r{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
     SDL_RenderSetClipRect(renderer_, &r);
-    for (size_t i = 0; i < n_ops_; ++i) {
+    // Nothing under a draw that covers the box with opaque pixels of its own is drawn, the clear neither.
+    size_t first = 0;
+    for (size_t i = n_ops_; i-- > 1;)
+        if (ops_[i].box.holds(box) && hides(ops_[i], box)) {
+            first = i;
+            break;
+        }
+    for (size_t i = first; i < n_ops_; ++i) {
         const ScreenOp& op = ops_[i];
         if (op.clear) {
             replay(op);
