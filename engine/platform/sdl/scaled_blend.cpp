@@ -52,23 +52,29 @@ Tap tap(const Axis& a, int i) {
 class Stretch {
 public:
     Stretch(const uint32_t* src, int src_pitch, int sw, int sh, int dw, int dh, int x0, int x1)
-        : src_(reinterpret_cast<const uint8_t*>(src)), pitch_(src_pitch), rows_(sh, dh), width_(x1 - x0) {
-        const Axis cols(sw, dw);
+        : src_(reinterpret_cast<const uint8_t*>(src)), pitch_(src_pitch), rows_(sh, dh), cols_(sw, dw),
+          width_(x1 - x0), off0_(buffers().off0), off1_(buffers().off1), weights_(buffers().weights),
+          filtered_(buffers().filtered), second_(buffers().second) {
         x0_ = x0;
         twice_ = dw == 2 * sw;
         // At twice the size both ways every weight is 0, 32, 96 or 128: the
-        // sums then fit in 16 bits, which halves the work (see quarters()).
+        // sums then fit in 16 bits, which halves the work (see quarter_rows).
+#if defined(__SSE2__)
         quarters_ = twice_ && dh == 2 * sh;
-        first_ = tap(cols, x0).i0;
-        last_ = tap(cols, x1 - 1).i1;
-        off0_.resize(size_t(width_));
-        off1_.resize(size_t(width_));
-        weights_.resize(size_t(width_));
-        for (int j = 0; j < width_; ++j) {
-            const Tap t = tap(cols, x0 + j);
-            off0_[size_t(j)] = (t.i0 - first_) * 4;
-            off1_[size_t(j)] = (t.i1 - first_) * 4;
-            weights_[size_t(j)] = uint32_t(128 - t.w) | uint32_t(t.w) << 16;
+#endif
+        first_ = tap(cols_, x0).i0;
+        last_ = tap(cols_, x1 - 1).i1;
+        // The quarters' columns are regular but at the ends, which take their texels as they go.
+        if (!quarters_) {
+            off0_.resize(size_t(width_));
+            off1_.resize(size_t(width_));
+            weights_.resize(size_t(width_));
+            for (int j = 0; j < width_; ++j) {
+                const Tap t = tap(cols_, x0 + j);
+                off0_[size_t(j)] = (t.i0 - first_) * 4;
+                off1_[size_t(j)] = (t.i1 - first_) * 4;
+                weights_[size_t(j)] = uint32_t(128 - t.w) | uint32_t(t.w) << 16;
+            }
         }
         filtered_.resize(size_t(last_ - first_ + 1) * 4);
         second_.resize(filtered_.size());
@@ -247,8 +253,9 @@ private:
     // of texels a = k and b = k + 1, that is 3 (a, b) + (b, a): both from one load.
     void quarter_columns(const uint16_t* filtered, uint32_t* out) const {
         auto one = [&](int j) {
-            const uint16_t *a = filtered + off0_[size_t(j)], *b = filtered + off1_[size_t(j)];
-            const uint32_t wb = (weights_[size_t(j)] >> 16) >> 5, wa = 4 - wb;
+            const Tap t = tap(cols_, x0_ + j);
+            const uint16_t *a = filtered + (t.i0 - first_) * 4, *b = filtered + (t.i1 - first_) * 4;
+            const uint32_t wb = uint32_t(t.w) >> 5, wa = 4 - wb;
             uint32_t px = 0;
             for (int ch = 0; ch < 4; ++ch) px |= ((a[ch] * wa + b[ch] * wb) >> 4) << (8 * ch);
             out[j] = px;
@@ -257,8 +264,9 @@ private:
         // To the first pixel 2k + 1 (pixel 0, before the first texel's centre, takes that texel alone).
         for (; j < width_ && (x0_ + j) % 2 == 0; ++j) one(j);
         if (j < width_) {
-            const uint16_t* f = filtered + off0_[size_t(j)];
-            const int texels = int(filtered_.size() / 4) - (off0_[size_t(j)] / 4);
+            const int at = tap(cols_, x0_ + j).i0 - first_;
+            const uint16_t* f = filtered + at * 4;
+            const int texels = last_ - first_ + 1 - at;
             auto two = [](__m128i ab) {
                 const __m128i ba = _mm_shuffle_epi32(ab, _MM_SHUFFLE(1, 0, 3, 2));
                 return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(ab, _mm_add_epi16(ab, ab)), ba), 4);
@@ -275,17 +283,31 @@ private:
     }
 #endif
 
+    // The tables, kept from one stretch to the next (drawing a frame's boxes
+    // makes many small ones).
+    struct Buffers {
+        std::vector<int> off0, off1;
+        std::vector<uint32_t> weights;
+        std::vector<uint16_t> filtered, second;
+    };
+    static Buffers& buffers() {
+        static thread_local Buffers b;
+        return b;
+    }
+
     const uint8_t* src_;
     int pitch_;
-    Axis rows_;
+    Axis rows_, cols_;
     int width_;
     int x0_ = 0;          // the first column's place in the destination
     bool twice_ = false;  // drawn at exactly twice the picture's width
     bool quarters_ = false;  // and height
     int first_ = 0, last_ = 0;  // the texels the columns use
-    std::vector<int> off0_, off1_;
-    std::vector<uint32_t> weights_;  // 128 - w in the low half, w in the high
-    std::vector<uint16_t> filtered_, second_;
+    std::vector<int>& off0_;
+    std::vector<int>& off1_;
+    std::vector<uint32_t>& weights_;  // 128 - w in the low half, w in the high
+    std::vector<uint16_t>& filtered_;
+    std::vector<uint16_t>& second_;
 };
 
 bool own_scaled_copies = true;
