@@ -14,8 +14,62 @@
 #include "engine/platform/sdl/sdl_draw.h"
 #include "engine/platform/sdl/sdl_renderer.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SELKORA_AVX2 1
+#include <immintrin.h>
+#endif
+
 namespace eng::platform {
 namespace {
+
+#if defined(SELKORA_AVX2)
+// The quarters' loops (Stretch::quarter_rows, quarter_columns) eight pixels
+// at a time where the CPU has AVX2 (it is asked once): the same sums.
+#define AVX2 __attribute__((target("avx2")))
+
+bool avx2_runs() {
+    static const bool on = __builtin_cpu_supports("avx2");
+    return on;
+}
+
+// Channels [0, n) of two rows of texels, 16 at a time; returns how far it went.
+AVX2 int quarter_rows_avx2(const uint8_t* top, const uint8_t* bottom, int n, int w, int v, uint16_t* f,
+                           uint16_t* also) {
+    const __m256i wt = _mm256_set1_epi16(short(4 - w)), wb = _mm256_set1_epi16(short(w));
+    const __m256i wt2 = _mm256_set1_epi16(short(4 - v)), wb2 = _mm256_set1_epi16(short(v));
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k)));
+        const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(f + k),
+                            _mm256_add_epi16(_mm256_mullo_epi16(a, wt), _mm256_mullo_epi16(b, wb)));
+        if (also)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(also + k),
+                                _mm256_add_epi16(_mm256_mullo_epi16(a, wt2), _mm256_mullo_epi16(b, wb2)));
+    }
+    return k;
+}
+
+// Pixels 2k + 1 .. 2k + 8 from texels k .. k + 4 of `f` (`texels` of them),
+// at most `room` pixels; returns how many it wrote.
+AVX2 inline __attribute__((always_inline)) __m256i quarter_pairs(__m256i ab) {
+    const __m256i ba = _mm256_shuffle_epi32(ab, _MM_SHUFFLE(1, 0, 3, 2));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(ab, _mm256_add_epi16(ab, ab)), ba), 4);
+}
+
+AVX2 int quarter_columns_avx2(const uint16_t* f, int texels, int room, uint32_t* out) {
+    int done = 0;
+    for (int k = 0; done + 8 <= room && k + 5 <= texels; done += 8, k += 4) {
+        // Texels (k, k + 1 | k + 2, k + 3) and (k + 1, k + 2 | k + 3, k + 4): packed
+        // lane by lane, pixels 2k + 1 .. 2k + 4, then 2k + 5 .. 2k + 8.
+        const __m256i a = quarter_pairs(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + 4 * k)));
+        const __m256i b = quarter_pairs(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + 4 * k + 4)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), _mm256_packus_epi16(a, b));
+    }
+    return done;
+}
+#undef AVX2
+#endif
 
 // SDL's bilinear stretch: source positions in 16.16 fixed point, weights of
 // 7 bits (0..128), each channel first between two rows, then between two
@@ -231,6 +285,9 @@ private:
             return _mm_add_epi16(_mm_mullo_epi16(a, ta), _mm_mullo_epi16(b, tb));
         };
         int k = 0;
+#if defined(SELKORA_AVX2)
+        if (avx2_runs()) k = quarter_rows_avx2(top, bottom, n, w, v, f, also);
+#endif
         for (; k + 16 <= n; k += 16) {
             const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k));
             const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k));
@@ -271,9 +328,17 @@ private:
                 const __m128i ba = _mm_shuffle_epi32(ab, _MM_SHUFFLE(1, 0, 3, 2));
                 return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(ab, _mm_add_epi16(ab, ab)), ba), 4);
             };
+            int k = 0;
+#if defined(SELKORA_AVX2)
+            if (avx2_runs()) {
+                const int done = quarter_columns_avx2(f, texels, width_ - j, out + j);
+                j += done;
+                k += done / 2;
+            }
+#endif
             // Four pixels from texels k .. k + 2; the last pixel, past the last
             // texel's centre, is left to the loop below.
-            for (int k = 0; j + 4 <= width_ && k + 3 <= texels; j += 4, k += 2) {
+            for (; j + 4 <= width_ && k + 3 <= texels; j += 4, k += 2) {
                 const __m128i p01 = two(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 4 * k)));
                 const __m128i p23 = two(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 4 * k + 4)));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(p01, p23));
