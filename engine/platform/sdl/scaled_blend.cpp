@@ -23,8 +23,8 @@ namespace eng::platform {
 namespace {
 
 #if defined(SELKORA_AVX2)
-// The quarters' loops (Stretch::quarter_rows, quarter_columns) eight pixels
-// at a time where the CPU has AVX2 (it is asked once): the same sums.
+// The stretch's loops (Stretch::mix_rows, quarter_columns) twice as wide
+// where the CPU has AVX2 (it is asked once): the same sums.
 #define AVX2 __attribute__((target("avx2")))
 
 bool avx2_runs() {
@@ -32,11 +32,12 @@ bool avx2_runs() {
     return on;
 }
 
-// Channels [0, n) of two rows of texels, 16 at a time; returns how far it went.
-AVX2 int quarter_rows_avx2(const uint8_t* top, const uint8_t* bottom, int n, int w, int v, uint16_t* f,
-                           uint16_t* also) {
-    const __m256i wt = _mm256_set1_epi16(short(4 - w)), wb = _mm256_set1_epi16(short(w));
-    const __m256i wt2 = _mm256_set1_epi16(short(4 - v)), wb2 = _mm256_set1_epi16(short(v));
+// Channels [0, n) of two rows of texels (Stretch::mix_rows), 16 at a time;
+// returns how far it went.
+AVX2 int mix_rows_avx2(const uint8_t* top, const uint8_t* bottom, int n, int top_w, int bottom_w, int top2,
+                       int bottom2, uint16_t* f, uint16_t* also) {
+    const __m256i wt = _mm256_set1_epi16(short(top_w)), wb = _mm256_set1_epi16(short(bottom_w));
+    const __m256i wt2 = _mm256_set1_epi16(short(top2)), wb2 = _mm256_set1_epi16(short(bottom2));
     int k = 0;
     for (; k + 16 <= n; k += 16) {
         const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k)));
@@ -50,8 +51,6 @@ AVX2 int quarter_rows_avx2(const uint8_t* top, const uint8_t* bottom, int n, int
     return k;
 }
 
-// Pixels 2k + 1 .. 2k + 8 from texels k .. k + 4 of `f` (`texels` of them),
-// at most `room` pixels; returns how many it wrote.
 AVX2 inline __attribute__((always_inline)) __m256i quarter_pairs(__m256i ab) {
     const __m256i ba = _mm256_shuffle_epi32(ab, _MM_SHUFFLE(1, 0, 3, 2));
     return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(ab, _mm256_add_epi16(ab, ab)), ba), 4);
@@ -173,16 +172,23 @@ public:
 private:
     // Each texel used, between the rows of `t`: channel * (128 - w) + next
     // row's * w, into filtered_; with `also`, the same rows with weight w2 there.
-    void filter_rows(const Tap& t, int w2, uint16_t* also) {
+    void filter_rows(const Tap& t, int w2, uint16_t* also) { mix_rows(t, 128 - t.w, t.w, 128 - w2, w2, also); }
+
+    // Each texel used, between the rows of `t`: channel * top + next row's *
+    // bottom, into filtered_; with `also`, weighed by top2 and bottom2 there.
+    void mix_rows(const Tap& t, int top_w, int bottom_w, int top2, int bottom2, uint16_t* also) {
         const uint8_t* top = src_ + size_t(t.i0) * size_t(pitch_) + size_t(first_) * 4;
         const uint8_t* bottom = src_ + size_t(t.i1) * size_t(pitch_) + size_t(first_) * 4;
         uint16_t* f = filtered_.data();
-        const int w = t.w, n = (last_ - first_ + 1) * 4;
+        const int n = (last_ - first_ + 1) * 4;
         int k = 0;
+#if defined(SELKORA_AVX2)
+        if (avx2_runs()) k = mix_rows_avx2(top, bottom, n, top_w, bottom_w, top2, bottom2, f, also);
+#endif
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
-        const __m128i wt = _mm_set1_epi16(short(128 - w)), wb = _mm_set1_epi16(short(w));
-        const __m128i wt2 = _mm_set1_epi16(short(128 - w2)), wb2 = _mm_set1_epi16(short(w2));
+        const __m128i wt = _mm_set1_epi16(short(top_w)), wb = _mm_set1_epi16(short(bottom_w));
+        const __m128i wt2 = _mm_set1_epi16(short(top2)), wb2 = _mm_set1_epi16(short(bottom2));
         auto mix = [](__m128i a, __m128i b, __m128i ta, __m128i tb) {
             return _mm_add_epi16(_mm_mullo_epi16(a, ta), _mm_mullo_epi16(b, tb));
         };
@@ -200,8 +206,8 @@ private:
         }
 #endif
         for (; k < n; ++k) {
-            f[k] = uint16_t(top[k] * (128 - w) + bottom[k] * w);
-            if (also) also[k] = uint16_t(top[k] * (128 - w2) + bottom[k] * w2);
+            f[k] = uint16_t(top[k] * top_w + bottom[k] * bottom_w);
+            if (also) also[k] = uint16_t(top[k] * top2 + bottom[k] * bottom2);
         }
     }
 
@@ -274,36 +280,7 @@ private:
     // the same integers divided by 1024 first, each sum at most 255 * 16.
     // Rows first, as quarters (4 - w / 32 and w / 32), into 16-bit texels.
     void quarter_rows(const Tap& t, int w2, uint16_t* also) {
-        const uint8_t* top = src_ + size_t(t.i0) * size_t(pitch_) + size_t(first_) * 4;
-        const uint8_t* bottom = src_ + size_t(t.i1) * size_t(pitch_) + size_t(first_) * 4;
-        uint16_t* f = filtered_.data();
-        const int w = t.w >> 5, v = w2 >> 5, n = (last_ - first_ + 1) * 4;
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i wt = _mm_set1_epi16(short(4 - w)), wb = _mm_set1_epi16(short(w));
-        const __m128i wt2 = _mm_set1_epi16(short(4 - v)), wb2 = _mm_set1_epi16(short(v));
-        auto mix = [](__m128i a, __m128i b, __m128i ta, __m128i tb) {
-            return _mm_add_epi16(_mm_mullo_epi16(a, ta), _mm_mullo_epi16(b, tb));
-        };
-        int k = 0;
-#if defined(SELKORA_AVX2)
-        if (avx2_runs()) k = quarter_rows_avx2(top, bottom, n, w, v, f, also);
-#endif
-        for (; k + 16 <= n; k += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k));
-            const __m128i alo = _mm_unpacklo_epi8(a, zero), ahi = _mm_unpackhi_epi8(a, zero);
-            const __m128i blo = _mm_unpacklo_epi8(b, zero), bhi = _mm_unpackhi_epi8(b, zero);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(f + k), mix(alo, blo, wt, wb));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(f + k + 8), mix(ahi, bhi, wt, wb));
-            if (also) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(also + k), mix(alo, blo, wt2, wb2));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(also + k + 8), mix(ahi, bhi, wt2, wb2));
-            }
-        }
-        for (; k < n; ++k) {
-            f[k] = uint16_t(top[k] * (4 - w) + bottom[k] * w);
-            if (also) also[k] = uint16_t(top[k] * (4 - v) + bottom[k] * v);
-        }
+        mix_rows(t, 4 - (t.w >> 5), t.w >> 5, 4 - (w2 >> 5), w2 >> 5, also);
     }
 
     // Then columns: pixels 2k + 1 and 2k + 2 are (3a + b) >> 4 and (a + 3b) >> 4
