@@ -326,7 +326,7 @@ std::vector<std::vector<uint8_t>> play_cover(bool own) {
             return parent->add_child(std::move(sp), z);
         };
         sprite(scene, 48, 40, true, 48, 40, 0);  // the background
-        eng::Sprite* under = sprite(scene, 6, 5, false, 20, 30, 1);
+        eng::Sprite* under = sprite(scene, 6, 5, false, 20, 30, 2);  // over the cover on the screen: seen through holes
         eng::Sprite* cover = sprite(scene, 48, 40, true, 48, 40, 1);
         eng::Sprite* button = sprite(scene, 7, 7, false, 16, 64, 1);
         auto eraser_node = std::make_unique<eng::Sprite>();
@@ -359,7 +359,7 @@ std::vector<std::vector<uint8_t>> play_cover(bool own) {
             under->set_position(20 + 3 * float(f), 30 + float(f % 4));
             over->set_position(48 + 1.5f * float(f), 60);
             if (f == 3 || f == 4) {  // punched twice, a frame apart
-                eraser->set_position(40 + 6 * float(f), 40);
+                eraser->set_position(26 + 4 * float(f), 33);  // where the picture under it passes
                 canvas->begin();
                 canvas->draw_node(eraser);
                 canvas->end();

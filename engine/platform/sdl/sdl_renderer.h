@@ -187,7 +187,16 @@ private:
     void make_pieces(ScreenOp& op) const;
     static bool clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n);
     bool same_piece(const ScreenOp& a, const ScreenOp::Piece& pa, const ScreenOp& b, const ScreenOp::Piece& pb) const;
-    bool hides(const ScreenOp& op, const PixelBox& box) const;
+    // How a box is redrawn: the draws [from, cover) only inside `under` (a
+    // part of the box, all that shows through the draw at `cover`), then
+    // [cover, end) in the whole box (sdl_software_canvas.cpp).
+    struct Layers {
+        size_t from = 0, cover = 0;
+        PixelBox under;
+    };
+    Layers redraw_layers(const PixelBox& box) const;
+    bool shows_through(const ScreenOp& op, const PixelBox& box, PixelBox& under) const;
+    void draw_ops(size_t from, size_t to, const PixelBox& box);
     void redraw_box(const PixelBox& box);
     static void merge(std::vector<PixelBox>& boxes);
     void join_boxes(std::vector<PixelBox>& boxes, size_t most);

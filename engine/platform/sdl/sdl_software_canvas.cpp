@@ -123,11 +123,13 @@ bool SdlRenderer::canvas_solid(const SdlTexture& canvas, int x0, int y0, int x1,
 }
 
 // Whether `op`, drawn in its turn, leaves every pixel of `box` opaque with
-// pixels of its own, whatever was under it: one upright quad at full colour
-// and opacity, blended or copied, of an opaque picture (by a pixel inside its
+// pixels of its own, whatever was under it, but in `under` (a part of the box,
+// empty where it hides all of it): one upright quad at full colour and
+// opacity, blended or copied, of an opaque picture (by a pixel inside its
 // edges) or of a canvas drawn one to one whose pixels there are known to be
-// opaque.
-bool SdlRenderer::hides(const ScreenOp& op, const PixelBox& box) const {
+// opaque but where it was drawn into since.
+bool SdlRenderer::shows_through(const ScreenOp& op, const PixelBox& box, PixelBox& under) const {
+    under = {};
     if (op.clear || !op.tex || op.idx.size() != 6 || op.v.size() != 4 || box.empty()) return false;
     const BlendFunc bl = op.blend;
     const bool blended = (bl.src == gl::SRC_ALPHA || bl.src == gl::ONE) &&
@@ -141,9 +143,8 @@ bool SdlRenderer::hides(const ScreenOp& op, const PixelBox& box) const {
     // Upright: every corner on the box's edges.
     for (const Vertex& v : op.v)
         if ((v.pos.x != x0 && v.pos.x != x1) || (v.pos.y != y0 && v.pos.y != y1)) return false;
-    const float h = points_.h;
     // Screen pixels, y down.
-    const float top = h - y1, bottom = h - y0;
+    const float top = points_.h - y1, bottom = points_.h - y0;
     if (!op.tex->is_target()) {
         if (!op.tex->opaque_) return false;
         return float(box.x0) >= x0 + 1 && float(box.x1) <= x1 - 1 && float(box.y0) >= top + 1 &&
@@ -158,7 +159,44 @@ bool SdlRenderer::hides(const ScreenOp& op, const PixelBox& box) const {
         if (v.uv.x != u || v.uv.y != w) return false;
     }
     const int cx = int(x0), cy = int(top);
-    return canvas_solid(c, box.x0 - cx, box.y0 - cy, box.x1 - cx, box.y1 - cy);
+    const auto& s = c.solid_;
+    if (box.x0 - cx < s[0] || box.y0 - cy < s[1] || box.x1 - cx > s[2] || box.y1 - cy > s[3]) return false;
+    for (const auto& h : c.holes_) {
+        const PixelBox hole{std::max(h[0] + cx, box.x0), std::max(h[1] + cy, box.y0), std::min(h[2] + cx, box.x1),
+                            std::min(h[3] + cy, box.y1)};
+        if (!hole.empty()) under.add(hole);
+    }
+    return true;
+}
+
+SdlRenderer::Layers SdlRenderer::redraw_layers(const PixelBox& box) const {
+    // The topmost draw that hides the box whole, or but for a part of it.
+    Layers l;
+    PixelBox under;
+    size_t i = n_ops_;
+    while (i-- > 1)
+        if (ops_[i].box.holds(box) && shows_through(ops_[i], box, under)) break;
+    if (i == 0 || i == size_t(-1)) return l;  // nothing hides it: all of it, from the clear
+    l.from = l.cover = i;
+    if (under.empty()) return l;
+    // Below it, only what shows through, from whatever hides that part whole.
+    // A piece a clip would shift must lie wholly inside that part.
+    size_t from = 0;
+    PixelBox rest;
+    for (size_t k = i; k-- > 1;)
+        if (ops_[k].box.holds(under) && shows_through(ops_[k], under, rest) && rest.empty()) {
+            from = k;
+            break;
+        }
+    for (size_t k = from; k < i; ++k)
+        for (const auto& p : ops_[k].pieces)
+            if (!p.exact && p.box.meets(under) && !under.holds(p.box)) {
+                l.from = l.cover = 0;  // drawn as it is
+                return l;
+            }
+    l.from = from;
+    l.under = under;
+    return l;
 }
 
 }  // namespace eng::platform
