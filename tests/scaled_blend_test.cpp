@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/core/director.h"
+#include "engine/core/render_texture.h"
 #include "engine/core/scene.h"
 #include "engine/platform/sdl/scaled_blend.h"
 #include "engine/platform/sdl/sdl_renderer.h"
@@ -24,6 +25,10 @@ using test::random_pixels;
 
 namespace {
 
+// What a picture is drawn onto: the screen, or a canvas of the renderer
+// (its pixels opaque or partly see-through, and of its own size).
+enum class Onto { Screen, OpaqueCanvas, SeeThroughCanvas };
+
 struct Case {
     const char* what;
     int tw, th;          // the picture
@@ -31,7 +36,57 @@ struct Case {
     SDL_BlendMode mode;
     SDL_Color colour;
     bool opaque = false;  // the picture has no transparent texel
+    Onto onto = Onto::Screen;
+    int cw = 36, ch = 30;  // a canvas's size
 };
+
+// The case drawn into a canvas holding `canvas` through the renderer, by our
+// path or by SDL's; the canvas's pixels after it.
+std::vector<uint32_t> draw_into_canvas(const Case& c, const std::vector<uint32_t>& tex,
+                                       const std::vector<uint32_t>& canvas, bool own) {
+    eng::platform::use_own_scaled_copies(own);
+    std::string err;
+    auto r = eng::platform::SdlRenderer::create_headless({64, 64}, err);
+    EXPECT_TRUE(r) << err;
+    std::vector<uint32_t> out;
+    if (!r) return out;
+    std::vector<uint8_t> rgba(tex.size() * 4);
+    for (size_t i = 0; i < tex.size(); ++i) {
+        const uint32_t v = tex[i];
+        rgba[i * 4] = uint8_t(v >> 16), rgba[i * 4 + 1] = uint8_t(v >> 8), rgba[i * 4 + 2] = uint8_t(v);
+        rgba[i * 4 + 3] = uint8_t(v >> 24);
+    }
+    auto picture = r->create_texture(c.tw, c.th, rgba.data());
+    auto target = r->create_target(c.cw, c.ch);
+    EXPECT_TRUE(picture && target);
+    if (!picture || !target) return out;
+    SDL_UpdateTexture(static_cast<eng::platform::SdlTexture*>(target.get())->sdl(), nullptr, canvas.data(), c.cw * 4);
+    // The rectangles as a node's quad: points with y up from the canvas's bottom.
+    const float x0 = float(c.dst.x), x1 = float(c.dst.x + c.dst.w);
+    const float top = float(c.ch - c.dst.y), bottom = float(c.ch - c.dst.y - c.dst.h);
+    const float u0 = float(c.src.x) / float(c.tw), u1 = float(c.src.x + c.src.w) / float(c.tw);
+    const float v0 = float(c.src.y) / float(c.th), v1 = float(c.src.y + c.src.h) / float(c.th);
+    const eng::Color4 col{c.colour.r, c.colour.g, c.colour.b, c.colour.a};
+    const eng::Vertex v[4] = {{{x0, top}, col, {u0, v0}}, {{x1, top}, col, {u1, v0}},
+                              {{x1, bottom}, col, {u1, v1}}, {{x0, bottom}, col, {u0, v1}}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    eng::BlendFunc blend = eng::BlendFunc::alpha_straight();
+    if (c.mode == SDL_BLENDMODE_ADD) blend = eng::BlendFunc::additive();
+    if (c.mode == SDL_BLENDMODE_MOD) blend = {eng::gl::DST_COLOR, eng::gl::ZERO};
+    r->set_target(target.get());
+    r->draw_triangles(picture.get(), v, 4, idx, 6, blend);
+    r->set_target(nullptr);
+    std::vector<uint8_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(r->read_pixels(target.get(), px, w, h));
+    for (size_t i = 0; i + 3 < px.size(); i += 4)
+        out.push_back(uint32_t(px[i + 3]) << 24 | uint32_t(px[i]) << 16 | uint32_t(px[i + 1]) << 8 | px[i + 2]);
+    picture.reset();
+    target.reset();
+    r.reset();
+    eng::platform::use_own_scaled_copies(true);
+    return out;
+}
 
 TEST(ScaledBlend, DrawsWhatSdlsScaledCopyDraws) {
     constexpr SDL_Color white{255, 255, 255, 255};
@@ -57,6 +112,24 @@ TEST(ScaledBlend, DrawsWhatSdlsScaledCopyDraws) {
         {"a long row, four pixels at a time", 101, 3, {0, 0, 101, 3}, {0, 2, 37, 9}, SDL_BLENDMODE_BLEND, white},
         {"twice, a long row from an odd pixel", 60, 3, {0, 0, 60, 3}, {-3, 2, 120, 6}, SDL_BLENDMODE_BLEND, white},
         {"wider than the target", 40, 4, {0, 0, 40, 4}, {-9, 6, 80, 8}, SDL_BLENDMODE_BLEND, white},
+        // Into canvases (a cover drawn at a tablet's size, its back button on it).
+        {"into a canvas, twice", 10, 7, {0, 0, 10, 7}, {3, 4, 20, 14}, SDL_BLENDMODE_BLEND, white, false, Onto::OpaqueCanvas},
+        {"into a see-through canvas, twice", 10, 7, {0, 0, 10, 7}, {3, 4, 20, 14}, SDL_BLENDMODE_BLEND, white, false,
+         Onto::SeeThroughCanvas},
+        {"into a canvas, opaque, copied over all of it", 18, 15, {0, 0, 18, 15}, {0, 0, 36, 30}, SDL_BLENDMODE_NONE, white,
+         true, Onto::SeeThroughCanvas},
+        {"into a canvas smaller than the picture, off its edges", 30, 20, {0, 0, 30, 20}, {-7, -5, 60, 40},
+         SDL_BLENDMODE_BLEND, white, false, Onto::SeeThroughCanvas, 24, 18},
+        {"into a canvas smaller than the picture, copied", 30, 20, {0, 0, 30, 20}, {-6, -3, 60, 40}, SDL_BLENDMODE_NONE,
+         white, true, Onto::OpaqueCanvas, 24, 18},
+        {"into a canvas, a part of the picture by an odd ratio", 16, 16, {3, 2, 7, 9}, {2, 2, 11, 17}, SDL_BLENDMODE_BLEND,
+         white, false, Onto::SeeThroughCanvas},
+        {"into a canvas, tinted and fading", 8, 8, {0, 0, 8, 8}, {3, 3, 16, 16}, SDL_BLENDMODE_BLEND, {120, 200, 255, 70},
+         false, Onto::SeeThroughCanvas},
+        {"into a canvas, added", 8, 8, {0, 0, 8, 8}, {3, 3, 16, 16}, SDL_BLENDMODE_ADD, {255, 210, 120, 200}, false,
+         Onto::OpaqueCanvas},
+        {"into a canvas, modulated", 8, 8, {0, 0, 8, 8}, {3, 3, 16, 16}, SDL_BLENDMODE_MOD, white, false,
+         Onto::SeeThroughCanvas},
     };
     constexpr int W = 36, H = 30;
     // Each case whole, then cut by two boxes: one through the middle, one
@@ -66,6 +139,21 @@ TEST(ScaledBlend, DrawsWhatSdlsScaledCopyDraws) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<uint32_t> tex = random_pixels(size_t(c.tw) * size_t(c.th), rng, c.opaque);
+        if (c.onto != Onto::Screen) {
+            // A canvas has no clip: drawn whole, by the renderer with our path and with SDL's.
+            const auto canvas = random_pixels(size_t(c.cw) * size_t(c.ch), rng, c.onto == Onto::OpaqueCanvas);
+            const auto want = draw_into_canvas(c, tex, canvas, false), got = draw_into_canvas(c, tex, canvas, true);
+            ASSERT_EQ(want.size(), canvas.size());
+            ASSERT_EQ(got.size(), want.size());
+            EXPECT_NE(want, canvas) << "the case draws nothing";
+            int wrong = 0;
+            for (size_t i = 0; i < want.size(); ++i)
+                if (got[i] != want[i] && wrong++ < 3)
+                    ADD_FAILURE() << "pixel " << i % size_t(c.cw) << ", " << i / size_t(c.cw) << ": " << std::hex
+                                  << got[i] << ", want " << want[i];
+            EXPECT_EQ(wrong, 0);
+            continue;
+        }
         // The screen is opaque, and after a blend a little less: both kinds of destination.
         std::vector<uint32_t> screen = random_pixels(size_t(W) * H, rng, true);
         for (size_t i = 0; i < screen.size(); i += 2) screen[i] = (screen[i] & 0x00ffffffu) | 0xfd000000u;
@@ -193,6 +281,116 @@ TEST(ScaledBlend, ScenesOfScaledPicturesLookAsSdlDrawsThem) {
     for (size_t i = 0; i < sdl.size(); i += 4)
         differ += sdl[i] != own[i] || sdl[i + 1] != own[i + 1] || sdl[i + 2] != own[i + 2] || sdl[i + 3] != own[i + 3];
     EXPECT_EQ(differ, 0) << "of " << sdl.size() / 4 << " pixels";
+}
+
+}  // namespace
+
+namespace {
+
+// A scratch-off cover on a tablet's screen: a canvas of the screen's size,
+// an opaque cover and a button drawn into it at twice their size, over
+// pictures moving under it (hidden where it is opaque), punched by an eraser
+// and covered again; a see-through canvas beside it, and a picture moving
+// over both, sliding out from under an opaque card. Played with our paths redrawing only what changed, and with
+// SDL's drawing every frame whole: every frame the same.
+std::vector<std::vector<uint8_t>> play_cover(bool own) {
+    eng::platform::use_own_scaled_copies(own);
+    const eng::Size screen{96, 80};
+    constexpr int kFrames = 12;
+    std::string err;
+    auto renderer = eng::platform::SdlRenderer::create_headless(screen, err);
+    EXPECT_TRUE(renderer) << err;
+    std::vector<std::vector<uint8_t>> frames;
+    if (!renderer) return frames;
+    renderer->set_redraw_changes_only(own);
+    {
+        test::Harness h(screen);
+        h.director().set_renderer(renderer.get());
+        eng::Scene* scene = h.run_scene(eng::Scene::create());
+        std::mt19937 rng(11);
+        auto picture = [&](int w, int hh, bool opaque) {
+            std::vector<uint32_t> argb = random_pixels(size_t(w) * size_t(hh), rng, opaque);
+            std::vector<uint8_t> rgba(argb.size() * 4);
+            for (size_t i = 0; i < argb.size(); ++i) {
+                const uint32_t v = argb[i];
+                rgba[i * 4] = uint8_t(v >> 16), rgba[i * 4 + 1] = uint8_t(v >> 8), rgba[i * 4 + 2] = uint8_t(v);
+                rgba[i * 4 + 3] = uint8_t(v >> 24);
+            }
+            return renderer->create_texture(w, hh, rgba.data());
+        };
+        auto sprite = [&](eng::Node* parent, int w, int hh, bool opaque, float x, float y, int z) {
+            auto sp = std::make_unique<eng::Sprite>();
+            sp->set_texture(picture(w, hh, opaque), {float(w), float(hh)});
+            sp->set_position(x, y);
+            sp->set_scale(2);
+            return parent->add_child(std::move(sp), z);
+        };
+        sprite(scene, 48, 40, true, 48, 40, 0);  // the background
+        eng::Sprite* under = sprite(scene, 6, 5, false, 20, 30, 2);  // over the cover on the screen: seen through holes
+        eng::Sprite* cover = sprite(scene, 48, 40, true, 48, 40, 1);
+        eng::Sprite* button = sprite(scene, 7, 7, false, 16, 64, 1);
+        auto eraser_node = std::make_unique<eng::Sprite>();
+        eraser_node->set_texture(picture(4, 4, true), {4, 4});
+        eraser_node->set_blend(eng::BlendFunc::erase());
+        eraser_node->set_position(-100, -100);
+        eng::Sprite* eraser = scene->add_child(std::move(eraser_node), -1);
+        auto cover_node = eng::RenderTexture::create(96, 80);
+        cover_node->set_position(48, 40);
+        cover_node->sprite()->set_blend({eng::gl::ONE, eng::gl::ONE_MINUS_SRC_ALPHA});
+        eng::RenderTexture* canvas = scene->add_child(std::move(cover_node), 3);
+        auto see_node = eng::RenderTexture::create(30, 24);
+        see_node->set_position(70, 20);
+        eng::RenderTexture* see = scene->add_child(std::move(see_node), 4);
+        eng::Sprite* over = sprite(scene, 5, 5, false, 60, 60, 5);
+        sprite(scene, 16, 12, true, 44.5f, 60.25f, 6);  // an opaque card the one over both slides out from under
+        auto cover_up = [&] {
+            canvas->clear({0, 0, 0, 255});
+            canvas->begin();
+            canvas->draw_node(cover);
+            canvas->draw_node(button);
+            canvas->end();
+        };
+        cover_up();
+        see->clear({0, 0, 0, 0});
+        see->begin();
+        see->draw_node(under);
+        see->end();
+        for (int f = 0; f < kFrames; ++f) {
+            under->set_position(20 + 3 * float(f), 30 + float(f % 4));
+            over->set_position(48 + 1.5f * float(f), 60);
+            if (f == 3 || f == 4) {  // punched twice, a frame apart
+                eraser->set_position(26 + 4 * float(f), 33);  // where the picture under it passes
+                canvas->begin();
+                canvas->draw_node(eraser);
+                canvas->end();
+                eraser->set_position(-100, -100);
+            }
+            if (f == 7) cover_up();
+            h.frames(1);
+            std::vector<uint8_t> px;
+            int w = 0, hh = 0;
+            EXPECT_TRUE(renderer->read_pixels(nullptr, px, w, hh));
+            frames.push_back(std::move(px));
+        }
+    }
+    renderer.reset();
+    eng::platform::use_own_scaled_copies(true);
+    return frames;
+}
+
+TEST(ScaledBlend, ScratchOffCoversLookAsSdlDrawsThemEveryFrame) {
+    const auto sdl = play_cover(false), own = play_cover(true);
+    ASSERT_EQ(sdl.size(), own.size());
+    ASSERT_FALSE(sdl.empty());
+    for (size_t f = 0; f < sdl.size(); ++f) {
+        SCOPED_TRACE(::testing::Message() << "frame " << f);
+        ASSERT_EQ(sdl[f].size(), own[f].size());
+        long differ = 0;
+        for (size_t i = 0; i < sdl[f].size(); i += 4)
+            differ += sdl[f][i] != own[f][i] || sdl[f][i + 1] != own[f][i + 1] || sdl[f][i + 2] != own[f][i + 2] ||
+                      sdl[f][i + 3] != own[f][i + 3];
+        EXPECT_EQ(differ, 0) << "of " << sdl[f].size() / 4 << " pixels";
+    }
 }
 
 }  // namespace

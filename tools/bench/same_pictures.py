@@ -7,7 +7,11 @@ once more in another build), then compares every screenshot pixel for pixel
 (`selkora_picture_check same`) and the first run's with the reference
 pictures (`selkora_picture_check compare`).
 
-    tools/bench/same_pictures.py [--build build] [--against OTHER_BUILD] [--jobs 6] [REPLAY ...]
+    tools/bench/same_pictures.py [--build build] [--against OTHER_BUILD] [--jobs 6] [--size WxH] [REPLAY ...]
+
+--size plays at another visible size, the replays' touches scaled to it as
+frame_times.py scales them; the reference pictures, of 768x1024, are then
+not compared.
 
 Exits 1 if any screenshot differs.
 """
@@ -22,6 +26,9 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
 
+SIZE = []  # --size WxH for every run, when asked
+
+
 def play(binary, replay, out, full):
     os.makedirs(out, exist_ok=True)
     env = dict(os.environ)
@@ -29,7 +36,7 @@ def play(binary, replay, out, full):
     if full:
         env["SELKORA_FULL_REDRAW"] = "1"
     args = [binary, "--headless", "--replay", replay, "--frame-times", os.path.join(out, "frames.csv"),
-            "--data-dir", os.path.join(out, "data"), "--log", os.path.join(out, "log.txt")]
+            "--data-dir", os.path.join(out, "data"), "--log", os.path.join(out, "log.txt")] + SIZE
     r = subprocess.run(args, cwd=out, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     return r.returncode
 
@@ -43,6 +50,7 @@ def main():
     ap.add_argument("--build", default=os.path.join(ROOT, "build"))
     ap.add_argument("--against", help="another build whose screenshots must be the same too")
     ap.add_argument("--jobs", type=int, default=6)
+    ap.add_argument("--size", help="visible size WxH for every run (default 768x1024)")
     ap.add_argument("replays", nargs="*")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
@@ -56,6 +64,11 @@ def main():
     if args.against:
         variants.append(("other", os.path.join(os.path.abspath(args.against), "selkora"), False))
     with tempfile.TemporaryDirectory(prefix="selkora-same-") as tmp:
+        if args.size:
+            sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+            from frame_times import scaled_replay
+            SIZE.extend(["--size", args.size])
+            replays = [scaled_replay(r, args.size, tmp) for r in replays]
         runs = {}
         with concurrent.futures.ThreadPoolExecutor(args.jobs) as pool:
             for r in replays:
@@ -84,7 +97,7 @@ def main():
                     bad = [l for l in res.stdout.splitlines() if "pixels differ" in l or "unreadable" in l]
                     differ += max(1, len(bad))
                     print(f"{name} against {tag}:\n{res.stdout}{res.stderr}")
-            with_ref = [n for n in names if os.path.exists(os.path.join(ref_dir, n))]
+            with_ref = [] if args.size else [n for n in names if os.path.exists(os.path.join(ref_dir, n))]
             refs += len(with_ref)
             if with_ref and subprocess.run([check, "compare", ref_dir, mine], capture_output=True).returncode != 0:
                 ref_bad += 1

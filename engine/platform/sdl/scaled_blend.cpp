@@ -14,8 +14,61 @@
 #include "engine/platform/sdl/sdl_draw.h"
 #include "engine/platform/sdl/sdl_renderer.h"
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define SELKORA_AVX2 1
+#include <immintrin.h>
+#endif
+
 namespace eng::platform {
 namespace {
+
+#if defined(SELKORA_AVX2)
+// The stretch's loops (Stretch::mix_rows, quarter_columns) twice as wide
+// where the CPU has AVX2 (it is asked once): the same sums.
+#define AVX2 __attribute__((target("avx2")))
+
+bool avx2_runs() {
+    static const bool on = __builtin_cpu_supports("avx2");
+    return on;
+}
+
+// Channels [0, n) of two rows of texels (Stretch::mix_rows), 16 at a time;
+// returns how far it went.
+AVX2 int mix_rows_avx2(const uint8_t* top, const uint8_t* bottom, int n, int top_w, int bottom_w, int top2,
+                       int bottom2, uint16_t* f, uint16_t* also) {
+    const __m256i wt = _mm256_set1_epi16(short(top_w)), wb = _mm256_set1_epi16(short(bottom_w));
+    const __m256i wt2 = _mm256_set1_epi16(short(top2)), wb2 = _mm256_set1_epi16(short(bottom2));
+    int k = 0;
+    for (; k + 16 <= n; k += 16) {
+        const __m256i a = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(top + k)));
+        const __m256i b = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bottom + k)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(f + k),
+                            _mm256_add_epi16(_mm256_mullo_epi16(a, wt), _mm256_mullo_epi16(b, wb)));
+        if (also)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(also + k),
+                                _mm256_add_epi16(_mm256_mullo_epi16(a, wt2), _mm256_mullo_epi16(b, wb2)));
+    }
+    return k;
+}
+
+AVX2 inline __attribute__((always_inline)) __m256i quarter_pairs(__m256i ab) {
+    const __m256i ba = _mm256_shuffle_epi32(ab, _MM_SHUFFLE(1, 0, 3, 2));
+    return _mm256_srli_epi16(_mm256_add_epi16(_mm256_add_epi16(ab, _mm256_add_epi16(ab, ab)), ba), 4);
+}
+
+AVX2 int quarter_columns_avx2(const uint16_t* f, int texels, int room, uint32_t* out) {
+    int done = 0;
+    for (int k = 0; done + 8 <= room && k + 5 <= texels; done += 8, k += 4) {
+        // Texels (k, k + 1 | k + 2, k + 3) and (k + 1, k + 2 | k + 3, k + 4): packed
+        // lane by lane, pixels 2k + 1 .. 2k + 4, then 2k + 5 .. 2k + 8.
+        const __m256i a = quarter_pairs(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + 4 * k)));
+        const __m256i b = quarter_pairs(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(f + 4 * k + 4)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done), _mm256_packus_epi16(a, b));
+    }
+    return done;
+}
+#undef AVX2
+#endif
 
 // SDL's bilinear stretch: source positions in 16.16 fixed point, weights of
 // 7 bits (0..128), each channel first between two rows, then between two
@@ -52,20 +105,29 @@ Tap tap(const Axis& a, int i) {
 class Stretch {
 public:
     Stretch(const uint32_t* src, int src_pitch, int sw, int sh, int dw, int dh, int x0, int x1)
-        : src_(reinterpret_cast<const uint8_t*>(src)), pitch_(src_pitch), rows_(sh, dh), width_(x1 - x0) {
-        const Axis cols(sw, dw);
+        : src_(reinterpret_cast<const uint8_t*>(src)), pitch_(src_pitch), rows_(sh, dh), cols_(sw, dw),
+          width_(x1 - x0), off0_(buffers().off0), off1_(buffers().off1), weights_(buffers().weights),
+          filtered_(buffers().filtered), second_(buffers().second) {
         x0_ = x0;
         twice_ = dw == 2 * sw;
-        first_ = tap(cols, x0).i0;
-        last_ = tap(cols, x1 - 1).i1;
-        off0_.resize(size_t(width_));
-        off1_.resize(size_t(width_));
-        weights_.resize(size_t(width_));
-        for (int j = 0; j < width_; ++j) {
-            const Tap t = tap(cols, x0 + j);
-            off0_[size_t(j)] = (t.i0 - first_) * 4;
-            off1_[size_t(j)] = (t.i1 - first_) * 4;
-            weights_[size_t(j)] = uint32_t(128 - t.w) | uint32_t(t.w) << 16;
+        // At twice the size both ways every weight is 0, 32, 96 or 128: the
+        // sums then fit in 16 bits, which halves the work (see quarter_rows).
+#if defined(__SSE2__)
+        quarters_ = twice_ && dh == 2 * sh;
+#endif
+        first_ = tap(cols_, x0).i0;
+        last_ = tap(cols_, x1 - 1).i1;
+        // The quarters' columns are regular but at the ends, which take their texels as they go.
+        if (!quarters_) {
+            off0_.resize(size_t(width_));
+            off1_.resize(size_t(width_));
+            weights_.resize(size_t(width_));
+            for (int j = 0; j < width_; ++j) {
+                const Tap t = tap(cols_, x0 + j);
+                off0_[size_t(j)] = (t.i0 - first_) * 4;
+                off1_[size_t(j)] = (t.i1 - first_) * 4;
+                weights_[size_t(j)] = uint32_t(128 - t.w) | uint32_t(t.w) << 16;
+            }
         }
         filtered_.resize(size_t(last_ - first_ + 1) * 4);
         second_.resize(filtered_.size());
@@ -74,6 +136,13 @@ public:
     // Destination row y into `out` (width_ pixels).
     void row(int y, uint32_t* out) {
         const Tap t = tap(rows_, y);
+#if defined(__SSE2__)
+        if (quarters_) {
+            quarter_rows(t, t.w, nullptr);
+            quarter_columns(filtered_.data(), out);
+            return;
+        }
+#endif
         filter_rows(t, t.w, nullptr);
         filter_columns(filtered_.data(), out);
     }
@@ -87,6 +156,14 @@ public:
             row(y + 1, b);
             return;
         }
+#if defined(__SSE2__)
+        if (quarters_) {
+            quarter_rows(t, u.w, second_.data());
+            quarter_columns(filtered_.data(), a);
+            quarter_columns(second_.data(), b);
+            return;
+        }
+#endif
         filter_rows(t, u.w, second_.data());
         filter_columns(filtered_.data(), a);
         filter_columns(second_.data(), b);
@@ -95,16 +172,23 @@ public:
 private:
     // Each texel used, between the rows of `t`: channel * (128 - w) + next
     // row's * w, into filtered_; with `also`, the same rows with weight w2 there.
-    void filter_rows(const Tap& t, int w2, uint16_t* also) {
+    void filter_rows(const Tap& t, int w2, uint16_t* also) { mix_rows(t, 128 - t.w, t.w, 128 - w2, w2, also); }
+
+    // Each texel used, between the rows of `t`: channel * top + next row's *
+    // bottom, into filtered_; with `also`, weighed by top2 and bottom2 there.
+    void mix_rows(const Tap& t, int top_w, int bottom_w, int top2, int bottom2, uint16_t* also) {
         const uint8_t* top = src_ + size_t(t.i0) * size_t(pitch_) + size_t(first_) * 4;
         const uint8_t* bottom = src_ + size_t(t.i1) * size_t(pitch_) + size_t(first_) * 4;
         uint16_t* f = filtered_.data();
-        const int w = t.w, n = (last_ - first_ + 1) * 4;
+        const int n = (last_ - first_ + 1) * 4;
         int k = 0;
+#if defined(SELKORA_AVX2)
+        if (avx2_runs()) k = mix_rows_avx2(top, bottom, n, top_w, bottom_w, top2, bottom2, f, also);
+#endif
 #if defined(__SSE2__)
         const __m128i zero = _mm_setzero_si128();
-        const __m128i wt = _mm_set1_epi16(short(128 - w)), wb = _mm_set1_epi16(short(w));
-        const __m128i wt2 = _mm_set1_epi16(short(128 - w2)), wb2 = _mm_set1_epi16(short(w2));
+        const __m128i wt = _mm_set1_epi16(short(top_w)), wb = _mm_set1_epi16(short(bottom_w));
+        const __m128i wt2 = _mm_set1_epi16(short(top2)), wb2 = _mm_set1_epi16(short(bottom2));
         auto mix = [](__m128i a, __m128i b, __m128i ta, __m128i tb) {
             return _mm_add_epi16(_mm_mullo_epi16(a, ta), _mm_mullo_epi16(b, tb));
         };
@@ -122,8 +206,8 @@ private:
         }
 #endif
         for (; k < n; ++k) {
-            f[k] = uint16_t(top[k] * (128 - w) + bottom[k] * w);
-            if (also) also[k] = uint16_t(top[k] * (128 - w2) + bottom[k] * w2);
+            f[k] = uint16_t(top[k] * top_w + bottom[k] * bottom_w);
+            if (also) also[k] = uint16_t(top[k] * top2 + bottom[k] * bottom2);
         }
     }
 
@@ -189,16 +273,83 @@ private:
     }
 #endif
 
+#if defined(__SSE2__)
+    // Twice the size both ways. Every weight is a multiple of 32, so the
+    // pixel SDL gives, (sum of texel * row weight * column weight) >> 14, is
+    // (sum of texel * (row weight / 32) * (column weight / 32)) >> 4 exactly:
+    // the same integers divided by 1024 first, each sum at most 255 * 16.
+    // Rows first, as quarters (4 - w / 32 and w / 32), into 16-bit texels.
+    void quarter_rows(const Tap& t, int w2, uint16_t* also) {
+        mix_rows(t, 4 - (t.w >> 5), t.w >> 5, 4 - (w2 >> 5), w2 >> 5, also);
+    }
+
+    // Then columns: pixels 2k + 1 and 2k + 2 are (3a + b) >> 4 and (a + 3b) >> 4
+    // of texels a = k and b = k + 1, that is 3 (a, b) + (b, a): both from one load.
+    void quarter_columns(const uint16_t* filtered, uint32_t* out) const {
+        auto one = [&](int j) {
+            const Tap t = tap(cols_, x0_ + j);
+            const uint16_t *a = filtered + (t.i0 - first_) * 4, *b = filtered + (t.i1 - first_) * 4;
+            const uint32_t wb = uint32_t(t.w) >> 5, wa = 4 - wb;
+            uint32_t px = 0;
+            for (int ch = 0; ch < 4; ++ch) px |= ((a[ch] * wa + b[ch] * wb) >> 4) << (8 * ch);
+            out[j] = px;
+        };
+        int j = 0;
+        // To the first pixel 2k + 1 (pixel 0, before the first texel's centre, takes that texel alone).
+        for (; j < width_ && (x0_ + j) % 2 == 0; ++j) one(j);
+        if (j < width_) {
+            const int at = tap(cols_, x0_ + j).i0 - first_;
+            const uint16_t* f = filtered + at * 4;
+            const int texels = last_ - first_ + 1 - at;
+            auto two = [](__m128i ab) {
+                const __m128i ba = _mm_shuffle_epi32(ab, _MM_SHUFFLE(1, 0, 3, 2));
+                return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(ab, _mm_add_epi16(ab, ab)), ba), 4);
+            };
+            int k = 0;
+#if defined(SELKORA_AVX2)
+            if (avx2_runs()) {
+                const int done = quarter_columns_avx2(f, texels, width_ - j, out + j);
+                j += done;
+                k += done / 2;
+            }
+#endif
+            // Four pixels from texels k .. k + 2; the last pixel, past the last
+            // texel's centre, is left to the loop below.
+            for (; j + 4 <= width_ && k + 3 <= texels; j += 4, k += 2) {
+                const __m128i p01 = two(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 4 * k)));
+                const __m128i p23 = two(_mm_loadu_si128(reinterpret_cast<const __m128i*>(f + 4 * k + 4)));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + j), _mm_packus_epi16(p01, p23));
+            }
+        }
+        for (; j < width_; ++j) one(j);
+    }
+#endif
+
+    // The tables, kept from one stretch to the next (drawing a frame's boxes
+    // makes many small ones).
+    struct Buffers {
+        std::vector<int> off0, off1;
+        std::vector<uint32_t> weights;
+        std::vector<uint16_t> filtered, second;
+    };
+    static Buffers& buffers() {
+        static thread_local Buffers b;
+        return b;
+    }
+
     const uint8_t* src_;
     int pitch_;
-    Axis rows_;
+    Axis rows_, cols_;
     int width_;
     int x0_ = 0;          // the first column's place in the destination
     bool twice_ = false;  // drawn at exactly twice the picture's width
+    bool quarters_ = false;  // and height
     int first_ = 0, last_ = 0;  // the texels the columns use
-    std::vector<int> off0_, off1_;
-    std::vector<uint32_t> weights_;  // 128 - w in the low half, w in the high
-    std::vector<uint16_t> filtered_, second_;
+    std::vector<int>& off0_;
+    std::vector<int>& off1_;
+    std::vector<uint32_t>& weights_;  // 128 - w in the low half, w in the high
+    std::vector<uint16_t>& filtered_;
+    std::vector<uint16_t>& second_;
 };
 
 bool own_scaled_copies = true;

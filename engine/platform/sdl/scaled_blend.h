@@ -42,8 +42,9 @@ struct ScaledDraw {
 bool draw_scaled(const uint32_t* tex, int tex_pitch, const ScaledDraw& d, SDL_Surface* dst, int x0, int y0, int x1,
                  int y1);
 
-// The software renderer draws scaled pictures this way (on at the start);
-// off leaves them to SDL, for the comparisons that show both give the same.
+// The software renderer draws scaled pictures this way, into canvases too,
+// and blends canvases onto the screen with blend_argb (on at the start); off
+// leaves all of it to SDL, for the comparisons that show both give the same.
 void use_own_scaled_copies(bool on);
 bool own_scaled_copies_on();
 

@@ -52,6 +52,7 @@ void SdlRenderer::clear(Color4 c) {
         pending_clear_ = c;
         return;
     }
+    if (software_ && target_) canvas_cleared(*static_cast<SdlTexture*>(target_), c);
     fill_screen(c);
 }
 
@@ -158,6 +159,7 @@ void SdlRenderer::draw_now(Texture* tex, const Vertex* v, int nv, const int* idx
 
     Batch& b = *batch_;
     map_vertices(b, v, nv, mode);
+    if (software_ && target_) canvas_drawn(b, st, mode, idx, ni);
     auto bm = SDL_BlendMode(sdl_blend(mode));
     if (software_ && t && software_copies(st, mode, v, nv)) {
         bm = SDL_BLENDMODE_NONE;

@@ -27,6 +27,7 @@ struct SdlRenderer::Batch {
     const SdlTexture* tex = nullptr;
     bool may_crop = false;      // transparent texels leave the target as it is
     SDL_Surface* direct = nullptr;  // the screen, when this picture may be drawn into it by our own code
+    bool canvas_blend = false;      // a canvas blended onto the screen, which may be read back and blended so
     bool add = false;               // the draw is additive (else a plain blend)
     float pixel_scale = 1;      // target pixels per point
     void emit_triangle(const SdlVert& a, const SdlVert& b, const SdlVert& c) {

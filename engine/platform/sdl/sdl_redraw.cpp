@@ -220,14 +220,30 @@ void SdlRenderer::resolve(bool frame_end) {
 }
 
 // The frame's draws again, clipped to `box`, each only with the pieces that
-// reach into it.
+// reach into it; under an opaque cover only what shows through it
+// (redraw_layers).
 void SdlRenderer::redraw_box(const PixelBox& box) {
     clipping_ = true;
     clip_ = box;
     clear_now();
+    const Layers layers = redraw_layers(box);
+    if (layers.from < layers.cover) {
+        draw_ops(layers.from, layers.cover, layers.under);
+        clear_now();
+    }
+    draw_ops(layers.cover, n_ops_, box);
+    clear_now();
+    SDL_RenderFlush(renderer_);
+    SDL_RenderSetClipRect(renderer_, nullptr);
+    clipping_ = false;
+}
+
+// Draws [from, to) of the frame's draws clipped to `box`.
+void SdlRenderer::draw_ops(size_t from, size_t to, const PixelBox& box) {
+    clip_ = box;
     const SDL_Rect r{box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0};
     SDL_RenderSetClipRect(renderer_, &r);
-    for (size_t i = 0; i < n_ops_; ++i) {
+    for (size_t i = from; i < to; ++i) {
         const ScreenOp& op = ops_[i];
         if (op.clear) {
             replay(op);
@@ -240,10 +256,6 @@ void SdlRenderer::redraw_box(const PixelBox& box) {
         if (!piece_idx_.empty())
             draw_now(op.tex, op.v.data(), int(op.v.size()), piece_idx_.data(), int(piece_idx_.size()), op.blend);
     }
-    clear_now();
-    SDL_RenderFlush(renderer_);
-    SDL_RenderSetClipRect(renderer_, nullptr);
-    clipping_ = false;
 }
 
 // SDL's clear ignores the clip: the box is filled instead.

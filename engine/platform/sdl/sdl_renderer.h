@@ -3,6 +3,7 @@
 // node transform draws exactly. Two ways to make one: over a window (the
 // accelerated renderer when there is one, else software), or headless on
 // SDL's software renderer drawing into a surface of the visible size.
+#include <array>
 #include <functional>
 #include <memory>
 #include <set>
@@ -26,6 +27,7 @@ void use_sdl_png_decoder();
 
 class FrameScaler;
 class SdlRenderer;
+struct ScaledDraw;
 struct SdlVert;
 enum class DrawMode : int;
 
@@ -45,6 +47,10 @@ private:
     int vis_x0_ = 0, vis_y0_ = 0, vis_x1_ = 0, vis_y1_ = 0;
     bool opaque_ = false;  // every texel has alpha 255
     bool spare_ok_ = false;  // may be kept for another picture of its size when dropped
+    // A canvas: its pixels [x0, x1) x [y0, y1) in solid_ are opaque but
+    // where a box of holes_ (drawn into since) meets them.
+    std::array<int, 4> solid_{};
+    std::vector<std::array<int, 4>> holes_;
     // Never reused, and counted up whenever its pixels may have changed: a
     // draw of it is the same as last frame's only with both the same.
     uint64_t id_ = 0, version_ = 0;
@@ -132,7 +138,13 @@ private:
     bool software_quad(Batch& b, int a, int bi, int c, int d, bool textured, bool erase);
     bool software_scratch_quad(Batch& b, int a, int bi, int c, int d);
     bool software_blend_direct(Batch& b, const SdlVert& top_left, const SdlVert& bottom_right);
+    bool canvas_blend_direct(const SdlTexture& canvas, int u0, int v0, int x0, int y0, int w, int h);
+    // Canvases (sdl_software_canvas.cpp).
+    static void canvas_cleared(SdlTexture& canvas, Color4 c);
+    void canvas_drawn(const Batch& b, const SdlTexture* st, DrawMode mode, const int* idx, int ni);
+    static bool canvas_solid(const SdlTexture& canvas, int x0, int y0, int x1, int y1);
     bool software_scaled(Batch& b, const SdlVert& top_left, const SdlVert& bottom_right);  // scaled_blend.cpp
+    bool canvas_scaled(SDL_Texture* t, const ScaledDraw& d);
     bool software_turned_quad(Batch& b, int a, int bi, int c, int d);
     SDL_Surface* direct_screen() const;
     void software_triangle(Batch& b, const SdlVert& a, const SdlVert& c1, const SdlVert& c2,
@@ -175,6 +187,16 @@ private:
     void make_pieces(ScreenOp& op) const;
     static bool clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n);
     bool same_piece(const ScreenOp& a, const ScreenOp::Piece& pa, const ScreenOp& b, const ScreenOp::Piece& pb) const;
+    // How a box is redrawn: the draws [from, cover) only inside `under` (a
+    // part of the box, all that shows through the draw at `cover`), then
+    // [cover, end) in the whole box (sdl_software_canvas.cpp).
+    struct Layers {
+        size_t from = 0, cover = 0;
+        PixelBox under;
+    };
+    Layers redraw_layers(const PixelBox& box) const;
+    bool shows_through(const ScreenOp& op, const PixelBox& box, PixelBox& under) const;
+    void draw_ops(size_t from, size_t to, const PixelBox& box);
     void redraw_box(const PixelBox& box);
     static void merge(std::vector<PixelBox>& boxes);
     void join_boxes(std::vector<PixelBox>& boxes, size_t most);
@@ -223,6 +245,7 @@ private:
     int bars_w_ = 0, bars_h_ = 0;  // the software window's output size its bars were painted for
     std::shared_ptr<Texture> scratch_;  // the software path's canvas for rotated pictures
     std::vector<uint32_t> scratch_px_;  // a box of it, read back to blend onto the screen
+    std::vector<uint32_t> canvas_px_;   // a box of a canvas, read back to draw on or to blend onto the screen
     struct Spare {
         SDL_Texture* tex;
         bool target;

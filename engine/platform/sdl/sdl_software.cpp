@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "engine/platform/sdl/pixel_blend.h"
+#include "engine/platform/sdl/scaled_blend.h"
 #include "engine/platform/sdl/sdl_draw.h"
 #include "engine/platform/sdl/sdl_renderer.h"
 
@@ -58,6 +59,7 @@ void SdlRenderer::software_triangles(Batch& b, const SdlTexture* st, DrawMode mo
     const bool readable = st && access == SDL_TEXTUREACCESS_STREAMING && format == SDL_PIXELFORMAT_ARGB8888;
     b.direct = readable && (mode == DrawMode::Blend || mode == DrawMode::Add) ? direct_screen() : nullptr;
     b.add = mode == DrawMode::Add;
+    b.canvas_blend = st && st->is_target() && mode == DrawMode::Blend && direct_screen() && own_scaled_copies_on();
     b.pixel_scale = 1;
     if (!target_) {
         float sx = 1, sy = 1;
@@ -139,7 +141,7 @@ bool SdlRenderer::software_quad(Batch& b, int ia, int ib, int ic, int id, bool t
         c.u = snap(c.u, b.tex_w);
         c.v = snap(c.v, b.tex_h);
     }
-    if (textured && b.direct && !b.add && software_blend_direct(b, a, c)) return true;
+    if (textured && ((b.direct && !b.add) || b.canvas_blend) && software_blend_direct(b, a, c)) return true;
     if (textured && software_scaled(b, a, c)) return true;
     SdlVert top_right = a, bottom_left = a;
     top_right.x = c.x;
@@ -182,7 +184,7 @@ bool SdlRenderer::software_blend_direct(Batch& b, const SdlVert& a, const SdlVer
     if (!whole(a.x, x0) || !whole(a.y, y0) || !whole(c.x, x1) || !whole(c.y, y1)) return false;
     int u0 = texel(a.u, b.tex_w), v0 = texel(a.v, b.tex_h), u1 = texel(c.u, b.tex_w), v1 = texel(c.v, b.tex_h);
     if (x1 - x0 != u1 - u0 || y1 - y0 != v1 - v0 || x1 <= x0 || y1 <= y0) return false;
-    SDL_Surface* screen = b.direct;
+    SDL_Surface* screen = direct_screen();
     // Clip to the screen (or the box this frame redraws), moving the texels with the pixels.
     const PixelBox clip = clipping_ ? clip_ : PixelBox{0, 0, screen->w, screen->h};
     if (x0 < clip.x0) { u0 += clip.x0 - x0; x0 = clip.x0; }
@@ -197,6 +199,7 @@ bool SdlRenderer::software_blend_direct(Batch& b, const SdlVert& a, const SdlVer
     // What is queued so far lands first, so the order of drawing holds.
     flush_batch(b, t);
     SDL_RenderFlush(renderer_);
+    if (b.tex->is_target()) return canvas_blend_direct(*b.tex, u0, v0, x0, y0, x1 - x0, y1 - y0);
     if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
     if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) {
         SDL_UnlockTexture(t);

@@ -59,7 +59,10 @@ bool scaled_quad_clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex*
 // rectangle with the colour), or a picture that cannot be read.
 bool SdlRenderer::software_scaled(Batch& b, const SdlVert& a, const SdlVert& c) {
     SDL_Surface* screen = direct_screen();
-    if (!own_scaled_copies_on() || !screen || !b.tex || b.tex->is_target() || b.tex_w <= 0 || b.tex_h <= 0) return false;
+    const bool into_canvas = software_ && target_ && static_cast<SdlTexture*>(target_)->tex_;
+    if (!own_scaled_copies_on() || (!screen && !into_canvas) || !b.tex || b.tex->is_target() || b.tex_w <= 0 ||
+        b.tex_h <= 0)
+        return false;
     SDL_Texture* t = b.tex->tex_;
     Uint32 format = 0;
     int access = 0;
@@ -92,6 +95,7 @@ bool SdlRenderer::software_scaled(Batch& b, const SdlVert& a, const SdlVert& c) 
     // What is queued so far lands first, so the order of drawing holds.
     flush_batch(b, t);
     SDL_RenderFlush(renderer_);
+    if (!screen) return canvas_scaled(t, d);
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
