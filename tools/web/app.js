@@ -105,13 +105,10 @@
   function startGame() {
     if (started) return;
     started = true;
-    // selkora.js takes the data as it runs (boot.js): it runs once the data is in.
-    selkoraLoads.when('data', function () {
-      var script = document.createElement('script');
-      script.src = 'selkora.js';
-      script.async = true;
-      document.body.appendChild(script);
-    });
+    var script = document.createElement('script');
+    script.src = 'selkora.js';
+    script.async = true;
+    document.body.appendChild(script);
   }
 
   var registration = null;
