@@ -12,6 +12,9 @@
 // Several rounds give medians; the figures are ms of the throttled main thread.
 //
 //   node tools/bench/web_trace.js [--site DIR] [--rates 6] [--rounds 3] [--top 30]
+//                                 [--profile 0] [--dump FILE]
+// --profile 0 traces only (the profiler's sampling slows the page several
+// times over at 6x); --dump writes the last round's trace events to FILE.
 'use strict';
 const { option, phone, siteOptions, runRounds } = require('./web_bench.js');
 
@@ -50,13 +53,12 @@ async function measure(browser, server, dir, rate) {
     if (profiling) await cdp.send('Profiler.start');
     await page.goto(server.url);
     const first = await phone.waitFirstFrame(page);
-    const origin = await page.evaluate(() => performance.timeOrigin);
     const { profile } = profiling ? await cdp.send('Profiler.stop')
       : { profile: { nodes: [], samples: [], timeDeltas: [], startTime: 0 } };
     await cdp.send('Tracing.end');
     await traced;
     if (option('--dump', null)) require('node:fs').writeFileSync(option('--dump'), JSON.stringify({ first, events }));
-    return { first, profile, events, origin };
+    return { first, profile, events };
   } finally {
     await context.close();
   }
@@ -69,7 +71,7 @@ function mainThread(events) {
 }
 
 // Trace times are µs on the browser's clock; the page's origin is its navigation (the ms the marks use).
-function summarise({ first, profile, events, origin }) {
+function summarise({ first, profile, events }) {
   const main = mainThread(events);
   const nav = events.find((e) => e.name === 'navigationStart' && (!main || e.pid === main.pid)) ||
     events.find((e) => e.name === 'navigationStart');
@@ -79,7 +81,12 @@ function summarise({ first, profile, events, origin }) {
     e.ts >= t0 && e.ts <= end);
   // Outermost tasks, and within them the named events not inside another named one.
   const tasks = onMain.filter((e) => e.name === 'ThreadControllerImpl::RunTask');
-  const busy = tasks.reduce((s, e) => s + (e.dur || 0), 0) / 1000;
+  let busy = 0, taskEnd = -1;
+  for (const e of tasks.sort((a, b) => a.ts - b.ts)) {
+    if (e.ts < taskEnd) continue;  // a task run inside another (a nested loop)
+    taskEnd = e.ts + (e.dur || 0);
+    busy += (e.dur || 0) / 1000;
+  }
   const named = onMain.filter((e) => TASKS.includes(e.name)).sort((a, b) => a.ts - b.ts || b.dur - a.dur);
   const sums = {};
   let openUntil = -1;
@@ -122,7 +129,6 @@ function summarise({ first, profile, events, origin }) {
       inclusive[nm] = (inclusive[nm] || 0) + ms;
     }
   }
-  void origin;
   return { first, busy, sums, inclusive, self };
 }
 

@@ -38,9 +38,13 @@ var selkoraLoads = (function () {
     if (loads[what + 'Settled']) f();
     else waiting[what].push(f);
   };
-  // Started by app.js once it knows which build runs (a page about to switch
-  // to a new one fetches nothing through the old one's service worker).
+  // Started once no new build can be waiting to take over (app.js switches
+  // to one before the game loads, and a page about to switch fetches nothing
+  // through the old build's service worker); app.js starts it too.
+  var started = false;
   loads.start = function () {
+    if (started) return;
+    started = true;
     var worker;
     try {
       worker = new Worker('load_worker.js');
@@ -70,6 +74,9 @@ var selkoraLoads = (function () {
       if (!loads.wasmSettled) settle('wasm');
     };
   };
+  var sw = navigator.serviceWorker;
+  if (!sw || !sw.controller) loads.start();
+  else sw.getRegistration().then(function (reg) { if (!reg || !reg.waiting) loads.start(); }, function () {});
   return loads;
 })();
 
