@@ -192,6 +192,9 @@ for (const name of wanted) {
       // The page keeps its own name; the game's view keeps its own ("My Game").
       assert.equal(await s.evaluate('() => document.title'), 'Selkora');
       assert.ok((await pageLog(s)).some((l) => l.startsWith('view: "My Game"')), 'the view is named in the log');
+      // The data and the compiled wasm came from the page's worker, not fetched again on the page's own thread.
+      const fetchedAgain = (await pageLog(s)).filter((l) => l.startsWith('selkora: the page fetches'));
+      assert.deepEqual(fetchedAgain, [], `${label} fell back from the loading worker`);
       await noErrors(s);
     });
 

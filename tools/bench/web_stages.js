@@ -3,7 +3,8 @@
 // (390x844 at scale 2, the CPU throttled, as tools/bench/web_frames.js), and
 // the moments of its start-up, in ms since the page was asked for:
 //   DOMContentLoaded   the page and its own scripts (boot.js, app.js)
-//   data in            selkora.data downloaded (resource timing)
+//   data in            selkora.data downloaded (resource timing), or handed over by
+//                      the page's worker (boot.js: selkoraLoads.dataAt)
 //   wasm start         selkora.js fetched and run up to WebAssembly.instantiate(Streaming)
 //   store opening      IndexedDB first asked to open the saved store's database
 //   store open         ... and its answer
@@ -85,7 +86,9 @@ async function measure(browser, server, dir, rate) {
     const m = await page.evaluate(() => {
       const nav = performance.getEntriesByType('navigation')[0];
       const data = performance.getEntriesByType('resource').find((e) => e.name.endsWith('selkora.data'));
-      return { ...window.selkoraMarks, dom: nav.domContentLoadedEventEnd, data: data ? data.responseEnd : undefined };
+      // A build whose worker fetches the data says when the page had it.
+      const handed = window.selkoraLoads && selkoraLoads.dataAt;
+      return { ...window.selkoraMarks, dom: nav.domContentLoadedEventEnd, data: data ? data.responseEnd : handed };
     });
     // Its times count from the game's own start: only the gap to the first frame is taken.
     const line = lines.find((l) => l.includes('game launched at'));

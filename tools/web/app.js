@@ -105,10 +105,14 @@
   function startGame() {
     if (started) return;
     started = true;
-    var script = document.createElement('script');
-    script.src = 'selkora.js';
-    script.async = true;
-    document.body.appendChild(script);
+    // selkora.js takes the data as it runs (boot.js): it runs once the data is in.
+    selkoraLoads.start();
+    selkoraLoads.when('data', function () {
+      var script = document.createElement('script');
+      script.src = 'selkora.js';
+      script.async = true;
+      document.body.appendChild(script);
+    });
   }
 
   var registration = null;

@@ -15,6 +15,40 @@ Module['selkoraNoStore'] = (function () {
   }
 })();
 
+// The saved store's database is opened while the wasm downloads and
+// compiles, not after it (IDBFS keeps the connection for the read and every
+// later copy; the page may have asked for it sooner still, see boot.js).
+// Only opened: its files are read into the folder in preRun, as writing a
+// file needs the wasm's memory, which exists only from then on.
+var selkoraStoreOpening = null;  // the reads waiting for that open, while it is under way
+setTimeout(function () {
+  // This runs once selkora.js has run through: IDBFS is defined by then.
+  if (Module['selkoraNoStore'] || Module['calledRun']) return;
+  var waiting = selkoraStoreOpening = [];
+  var answered = function () {
+    if (selkoraStoreOpening !== waiting) return;
+    selkoraStoreOpening = null;
+    waiting.forEach(function (read) { read(); });
+  };
+  // A failed or blocked open is met again, and told, by the read itself.
+  setTimeout(answered, 3000);
+  var open = function () {
+    try {
+      IDBFS.getDB('/selkora', answered);
+    } catch (e) {
+      answered();
+    }
+  };
+  // The page may have opened it already (boot.js), sooner still.
+  if (typeof selkoraStoreDB === 'undefined' || !selkoraStoreDB) return open();
+  selkoraStoreDB.then(function (db) {
+    if (db && !IDBFS.dbs['/selkora'] && db.version === IDBFS.DB_VERSION &&
+        db.objectStoreNames.contains(IDBFS.DB_STORE_NAME)) IDBFS.dbs['/selkora'] = db;
+    else if (db) db.close();
+    open();
+  }, open);
+}, 0);
+
 Module['preRun'] = [].concat(Module['preRun'] || []);
 Module['preRun'].push(function () {
   FS.mkdir('/selkora');
@@ -25,8 +59,12 @@ Module['preRun'].push(function () {
   FS.mount(IDBFS, {}, '/selkora');
   // main waits until what was saved before is back in the folder.
   addRunDependency('selkora-store');
-  FS.syncfs(true, function (err) {
-    if (err) console.warn('selkora: cannot read the saved store from IndexedDB:', err);
-    removeRunDependency('selkora-store');
-  });
+  var read = function () {
+    FS.syncfs(true, function (err) {
+      if (err) console.warn('selkora: cannot read the saved store from IndexedDB:', err);
+      removeRunDependency('selkora-store');
+    });
+  };
+  if (selkoraStoreOpening) selkoraStoreOpening.push(read);
+  else read();
 });

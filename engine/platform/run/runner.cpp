@@ -137,7 +137,14 @@ int run(Application& game, const AppIdentity& id, const Options& opt) {
     director.textures().set_root(opt.assets);
     director.textures().set_prefetching(!opt.naive_textures);
     // A frame's step never waits for a worker's picture: the frame that shows it does (see Director::draw).
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A page without threads has no workers: a picture handed out pending is
+    // decoded in the frames after all, which then drew fewer pictures for a
+    // first frame no sooner (tools/bench/web_frames.js). Decoded when asked for.
+    director.textures().set_deferring(false);
+#else
     director.textures().set_deferring(!opt.naive_textures);
+#endif
     // The first screen's pictures decode while SDL, the window and the audio
     // device start; the renderer they are made into comes with the view, and
     // without a GPU (headless, or a window where GL would run on the CPU) it

@@ -13,6 +13,8 @@
 #include "engine/core/director.h"
 #include "engine/core/log.h"
 #include "engine/core/store.h"
+#include "engine/platform/run/window_loop.h"
+#include "engine/platform/sdl/sdl_audio.h"
 
 namespace eng::platform {
 namespace {
@@ -22,10 +24,14 @@ struct BrowserLoop {
     std::function<bool()> pass;
     std::function<void()> pump_events;
     bool first_frame_seen = false;
+    bool audio_opened = false;
 };
 
 // When this turn's last frame was stepped and its picture drawn (0: not yet).
 double stepped_at = 0, drawn_at = 0;
+
+// The start-up's moments, for its log line (ms_since_start's clock).
+double video_up_ms = 0, launched_ms = 0, first_drawn_ms = 0;
 
 // The game's own share of each browser frame, for benchmarks: the time the
 // turn spent stepping (input included) and drawing, kept apart from what the
@@ -57,6 +63,12 @@ void sync_store_to_browser() {
 
 void frame(void* arg) {
     auto* loop = static_cast<BrowserLoop*>(arg);
+    // The turn after the first frame: that frame is on the screen by now, and
+    // the sound device has nothing to play before a person's first touch.
+    if (loop->first_frame_seen && !loop->audio_opened) {
+        loop->audio_opened = true;
+        open_waiting_audio(loop->director->audio());
+    }
     stepped_at = drawn_at = 0;
     const double start = emscripten_get_now();
     if (!loop->pass()) {
@@ -70,6 +82,8 @@ void frame(void* arg) {
         loop->first_frame_seen = true;
         // Measured from the page's start, so it covers download, start-up and the first draw.
         const double ms = emscripten_get_now();
+        log("window: start-up: SDL video up at %.0f ms, game launched at %.0f, first frame drawn at %.0f",
+            video_up_ms, launched_ms, first_drawn_ms);
         log("web: first frame %.0f ms after the page opened", ms);
         EM_ASM({ Module.selkoraFirstFrameMs = $0; }, ms);
     }
@@ -86,8 +100,14 @@ EM_BOOL on_visibility(int, const EmscriptenVisibilityChangeEvent*, void* arg) {
 
 void note_frame_stepped() { stepped_at = emscripten_get_now(); }
 
+void note_start_times(double video, double launched) {
+    video_up_ms = video;
+    launched_ms = launched;
+}
+
 void note_frame_drawn() {
     drawn_at = emscripten_get_now();
+    if (first_drawn_ms == 0) first_drawn_ms = ms_since_start();
     EM_ASM({ Module.selkoraFramesDrawn = (Module.selkoraFramesDrawn || 0) + 1; });
 }
 

@@ -25,6 +25,10 @@ namespace eng::platform {
 // animation frame, however many are stepped.
 void note_frame_drawn();
 
+// Where the start-up went (ms since main's process began, as the desktop's
+// log line): logged with the first frame's draw as "window: start-up: ...".
+void note_start_times(double video, double launched);
+
 // Called after each game frame stepped, so the page can tell the game's
 // stepping from its drawing (Module.selkoraGameMs, see web_runner.cpp).
 void note_frame_stepped();

@@ -44,7 +44,7 @@ public:
 #ifndef __EMSCRIPTEN__
         start_ = &start;
 #else
-        (void)start;  // the page logs its own first frame
+        note_start_times(start.video, start.launched);  // the page logs its own first frame
 #endif
         if (script) feed_.emplace(d, game_, screen, *script);
     }

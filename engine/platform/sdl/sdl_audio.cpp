@@ -7,7 +7,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <future>
+#include <vector>
 
 #include "engine/core/file_read.h"
 #include "engine/core/log.h"
@@ -46,6 +48,64 @@ std::unique_ptr<Audio> silence_for(const std::string& why) {
     log("audio: no audio device (%s); the game plays silently", why.c_str());
     return std::make_unique<RecordingAudio>();
 }
+
+std::unique_ptr<Audio> device_or_silence(const std::string& asset_dir) {
+    Opened o = open_device(asset_dir);
+    if (o.subsystem_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    return o.audio ? std::move(o.audio) : silence_for(o.why);
+}
+
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+// A page without threads opens the device (an AudioContext, about a tenth of
+// a second of a slow phone's CPU) once the first frame is on the screen:
+// browsers keep it silent until a person's first touch anyway. What the game
+// asks meanwhile waits, in order, and goes to the device once it is open.
+class FirstFrameAudio : public Audio {
+public:
+    explicit FirstFrameAudio(std::string asset_dir) : asset_dir_(std::move(asset_dir)) {}
+
+    void open() {
+        if (audio_) return;
+        audio_ = device_or_silence(asset_dir_);
+        for (auto& call : waiting_) call(*audio_);
+        waiting_.clear();
+    }
+
+    void play_music(const std::string& file, bool loop) override {
+        then([file, loop](Audio& a) { a.play_music(file, loop); });
+    }
+    void pause_music() override {
+        then([](Audio& a) { a.pause_music(); });
+    }
+    void resume_music() override {
+        then([](Audio& a) { a.resume_music(); });
+    }
+    void set_music_volume(float v) override {
+        music_volume_ = v;
+        then([v](Audio& a) { a.set_music_volume(v); });
+    }
+    void set_effects_volume(float v) override {
+        effects_volume_ = v;
+        then([v](Audio& a) { a.set_effects_volume(v); });
+    }
+    void play_effect(const std::string& file, bool loop, float pitch, float pan, float gain) override {
+        then([=](Audio& a) { a.play_effect(file, loop, pitch, pan, gain); });
+    }
+    void stop_all_effects() override {
+        then([](Audio& a) { a.stop_all_effects(); });
+    }
+
+private:
+    void then(std::function<void(Audio&)> call) {
+        if (audio_) call(*audio_);
+        else waiting_.push_back(std::move(call));
+    }
+
+    const std::string asset_dir_;
+    std::unique_ptr<Audio> audio_;
+    std::vector<std::function<void(Audio&)>> waiting_;
+};
+#endif
 
 #if !defined(__EMSCRIPTEN__) || defined(__EMSCRIPTEN_PTHREADS__)
 // Every call waits for the device once, then goes to what was opened.
@@ -110,16 +170,22 @@ private:
 
 std::unique_ptr<Audio> open_audio(const std::string& asset_dir, bool headless) {
     if (headless) return std::make_unique<RecordingAudio>();
-    Opened o = open_device(asset_dir);
-    if (o.subsystem_up) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-    return o.audio ? std::move(o.audio) : silence_for(o.why);
+    return device_or_silence(asset_dir);
 }
 
 std::unique_ptr<Audio> open_audio_later(const std::string& asset_dir) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    return open_audio(asset_dir, false);  // a page without threads opens it here
+    return std::make_unique<FirstFrameAudio>(asset_dir);
 #else
     return std::make_unique<LaterAudio>(asset_dir);
+#endif
+}
+
+void open_waiting_audio(Audio& audio) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    if (auto* waiting = dynamic_cast<FirstFrameAudio*>(&audio)) waiting->open();
+#else
+    (void)audio;  // a thread opens it
 #endif
 }
 

@@ -23,7 +23,12 @@ std::unique_ptr<Audio> open_audio(const std::string& asset_dir, bool headless);
 // watcher to stop). The first call that needs the device waits for it; the
 // log line of a missing device is written then, on the caller's thread.
 // SDL's video must be up first: SDL's own start-up is not thread-safe.
+// A page without threads opens it only when open_waiting_audio is called
+// (once the first frame is shown); calls made before then wait for it.
 std::unique_ptr<Audio> open_audio_later(const std::string& asset_dir);
+
+// Opens a device open_audio_later left waiting; anything else is left alone.
+void open_waiting_audio(Audio& audio);
 
 class SdlAudio : public Audio {
 public:
