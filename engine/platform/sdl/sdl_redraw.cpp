@@ -84,14 +84,17 @@ void SdlRenderer::make_pieces(ScreenOp& op) const {
 // texels; everything else (copies one to one at whole pixels, the triangle
 // filler, our own samplers and scaled copies, fills) draws the same pixels
 // whatever the clip.
-bool SdlRenderer::clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n) {
+bool SdlRenderer::clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n) const {
     if (!st || st->width <= 0 || st->height <= 0) return true;
     const Vertex &a = v[idx[0]], &b = v[idx[1]], &c = v[idx[2]];
     const bool unturned = (a.pos.x == b.pos.x || a.pos.y == b.pos.y) && (b.pos.x == c.pos.x || b.pos.y == c.pos.y);
     if (!unturned) {
         // SDL's triangle filler steps from where the clip starts too; small
-        // turned pictures are our own sampler's (software_turned_quad), exact.
+        // turned pictures are our own sampler's (software_turned_quad), big
+        // opaque white ones are worked out as the filler copies them
+        // (software_filled_quad): both exact.
         if (n != 6 || st->is_target()) return false;
+        if (filled_quad_exact(st, blend, v, idx)) return true;
         const bool plain = blend.dst == gl::ONE || !((blend.src == gl::ZERO && blend.dst == gl::ZERO) ||
                                                      (blend.src == gl::ONE && blend.dst == gl::ZERO) ||
                                                      blend.src == gl::DST_COLOR || blend.dst == gl::SRC_COLOR);

@@ -131,6 +131,10 @@ private:
     void software_triangles(Batch& b, const SdlTexture* st, DrawMode mode, const int* idx, int ni);
     bool software_quad(Batch& b, int a, int bi, int c, int d, bool textured, bool erase);
     bool software_scratch_quad(Batch& b, int a, int bi, int c, int d);
+    bool software_filled_quad(Batch& b, const SdlVert* const* corners, int bx, int by, int bw, int bh);
+    void scratch_box(float ax, float ay, float bx_, float by_, float cx, float cy, float dx, float dy, int& bx, int& by,
+                     int& bw, int& bh) const;
+    bool filled_quad_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx) const;
     bool software_blend_direct(Batch& b, const SdlVert& top_left, const SdlVert& bottom_right);
     bool software_scaled(Batch& b, const SdlVert& top_left, const SdlVert& bottom_right);  // scaled_blend.cpp
     bool software_turned_quad(Batch& b, int a, int bi, int c, int d);
@@ -173,7 +177,7 @@ private:
     void draw_now(Texture* tex, const Vertex* v, int nv, const int* idx, int ni, BlendFunc blend);
     PixelBox vertex_box(const Vertex* v, const int* idx, int n) const;
     void make_pieces(ScreenOp& op) const;
-    static bool clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n);
+    bool clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n) const;
     bool same_piece(const ScreenOp& a, const ScreenOp::Piece& pa, const ScreenOp& b, const ScreenOp::Piece& pb) const;
     void redraw_box(const PixelBox& box);
     static void merge(std::vector<PixelBox>& boxes);

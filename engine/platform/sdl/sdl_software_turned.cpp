@@ -17,6 +17,9 @@ namespace {
 // stays well inside.
 constexpr double kMaxTexelTimesArea = double(1 << 30);
 
+// Smaller turned pictures are drawn straight by the filler: the canvas would not pay.
+constexpr int kScratchMinArea = 64 * 64;
+
 float tri_area_px(const SdlVert& a, const SdlVert& b, const SdlVert& c) {
     return std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
 }
@@ -77,26 +80,71 @@ bool SdlRenderer::software_turned_quad(Batch& b, int ia, int ib, int ic, int id)
     return true;
 }
 
+// The box of the target a quad's scratch copy covers: whole pixels round its
+// corners, cut to the target.
+void SdlRenderer::scratch_box(float ax, float ay, float bx_, float by_, float cx, float cy, float dx, float dy, int& bx,
+                              int& by, int& bw, int& bh) const {
+    const float x0 = std::min({ax, bx_, cx, dx}), x1 = std::max({ax, bx_, cx, dx});
+    const float y0 = std::min({ay, by_, cy, dy}), y1 = std::max({ay, by_, cy, dy});
+    const int tw = target_ ? target_->width : int(points_.w), th = target_ ? target_->height : int(points_.h);
+    bx = std::max(0, int(std::floor(x0)));
+    by = std::max(0, int(std::floor(y0)));
+    bw = std::min(tw, int(std::ceil(x1)) + 1) - bx;
+    bh = std::min(th, int(std::ceil(y1)) + 1) - by;
+}
+
+// Whether a screen quad too big for software_turned_quad is drawn by
+// software_filled_quad (the same pixels whatever the clip), as
+// software_triangles would choose: a turned quad of an opaque white, blended,
+// from a picture that can be read, big enough for the scratch canvas and
+// small enough for the filler to take its triangles uncut (with a margin, so
+// that the rounding of the pixels' y cannot tip it).
+bool SdlRenderer::filled_quad_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* q) const {
+    if (!software_ || target_ || !st || st->is_target()) return false;
+    // What draw_now turns into plain blending (not erased, added, copied or multiplied).
+    using namespace gl;
+    if ((blend.src == ZERO && blend.dst == ZERO) || blend.dst == ONE || (blend.src == ONE && blend.dst == ZERO) ||
+        (blend.src == DST_COLOR && blend.dst == ZERO) || (blend.src == ZERO && blend.dst == SRC_COLOR))
+        return false;
+    if (q[1] == q[0] || q[5] == q[0] || q[1] == q[2] || q[5] == q[2] || q[1] == q[5]) return false;
+    const int k[4] = {q[0], q[1], q[2], q[5]};
+    for (int i : k) {
+        const Color4& c = v[i].color;
+        if (c.r != 255 || c.g != 255 || c.b != 255 || c.a != 255) return false;
+    }
+    Uint32 format = 0;
+    int access = 0, tw = 0, th = 0;
+    if (SDL_QueryTexture(st->tex_, &format, &access, &tw, &th) != 0 || access != SDL_TEXTUREACCESS_STREAMING ||
+        format != SDL_PIXELFORMAT_ARGB8888 || tw <= 0 || th <= 0)
+        return false;
+    const float h = points_.h;
+    float x[4], y[4];
+    for (int i = 0; i < 4; ++i) x[i] = v[k[i]].pos.x, y[i] = h - v[k[i]].pos.y;
+    int bx, by, bw, bh;
+    scratch_box(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], bx, by, bw, bh);
+    if (bw <= 0 || bh <= 0) return true;  // nothing drawn
+    if (bw * bh < kScratchMinArea) return false;
+    for (int t = 1; t <= 2; ++t) {  // (0, 1, 2) and (0, 2, 3), as software_triangle measures them
+        const Vec2 a = v[k[0]].pos, b = v[k[t]].pos, c = v[k[t + 1]].pos;
+        const float area = std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
+        if (double(std::max(tw, th) + 1) * 8.0 * double(area) > 0.9 * kMaxTexelTimesArea) return false;
+    }
+    return true;
+}
+
 // The triangle filler blends pixel by pixel on a slow generic path, but copies
 // fast. A big rotated quad is copied into a transparent scratch canvas at the
 // same place within its pixel, then that box is blended on in one pass: the
 // same pixels as blending the triangles directly, at a fraction of the cost.
 // False when the quad is too small to pay for the detour.
 bool SdlRenderer::software_scratch_quad(Batch& b, int ia, int ib, int ic, int id) {
-    constexpr int kMinArea = 64 * 64;
     const SdlVert* p[4] = {&b.in[size_t(ia)], &b.in[size_t(ib)], &b.in[size_t(ic)], &b.in[size_t(id)]};
-    float x0 = p[0]->x, x1 = x0, y0 = p[0]->y, y1 = y0;
-    for (const SdlVert* c : p) {
-        x0 = std::min(x0, c->x);
-        x1 = std::max(x1, c->x);
-        y0 = std::min(y0, c->y);
-        y1 = std::max(y1, c->y);
-    }
-    const int tw = target_ ? target_->width : int(points_.w), th = target_ ? target_->height : int(points_.h);
-    const int bx = std::max(0, int(std::floor(x0))), by = std::max(0, int(std::floor(y0)));
-    const int bw = std::min(tw, int(std::ceil(x1)) + 1) - bx, bh = std::min(th, int(std::ceil(y1)) + 1) - by;
+    int bx, by, bw, bh;
+    scratch_box(p[0]->x, p[0]->y, p[1]->x, p[1]->y, p[2]->x, p[2]->y, p[3]->x, p[3]->y, bx, by, bw, bh);
     if (bw <= 0 || bh <= 0) return true;  // off the target
-    if (bw * bh < kMinArea) return false;
+    if (bw * bh < kScratchMinArea) return false;
+    if (software_filled_quad(b, p, bx, by, bw, bh)) return true;
+    const int tw = target_ ? target_->width : int(points_.w), th = target_ ? target_->height : int(points_.h);
     if (!scratch_ || scratch_->width < bw || scratch_->height < bh) {
         scratch_.reset();
         scratch_ = create_target(std::max(bw, tw), std::max(bh, th));
@@ -154,6 +202,43 @@ bool SdlRenderer::software_scratch_quad(Batch& b, int ia, int ib, int ic, int id
     const SDL_Rect dst{bx, by, bw, bh};
     SDL_RenderCopy(renderer_, sc, &box, &dst);
     return true;
+}
+
+// An opaque white picture onto the screen: the scratch canvas's pixels
+// worked out straight into the frame (blend_filled_quad), only where this
+// frame redraws. False leaves it to the canvas.
+bool SdlRenderer::software_filled_quad(Batch& b, const SdlVert* const* p, int bx, int by, int bw, int bh) {
+    if (!b.direct || b.add || b.pixel_scale != 1 || b.tex_w <= 0 || b.tex_h <= 0) return false;
+    for (int k = 0; k < 4; ++k)
+        if (p[k]->c.r != 255 || p[k]->c.g != 255 || p[k]->c.b != 255 || p[k]->c.a != 255) return false;
+    FilledQuad q;
+    const float iu = 0.5f / float(b.tex_w), iv = 0.5f / float(b.tex_h);
+    for (int k = 0; k < 4; ++k) {
+        // As the canvas at (bx, by) was given them, half a texel inside (software_triangle).
+        q.x[k] = p[k]->x - float(bx);
+        q.y[k] = p[k]->y - float(by);
+        q.u[k] = std::clamp(p[k]->u, iu, 1.0f - iu);
+        q.v[k] = std::clamp(p[k]->v, iv, 1.0f - iv);
+    }
+    SDL_Surface* screen = b.direct;
+    const PixelBox clip = clipping_ ? clip_ : PixelBox{0, 0, screen->w, screen->h};
+    const PixelBox on{std::max(bx, clip.x0), std::max(by, clip.y0), std::min(bx + bw, clip.x1), std::min(by + bh, clip.y1)};
+    SDL_Texture* t = b.tex->tex_;
+    flush_batch(b, t);
+    SDL_RenderFlush(renderer_);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
+    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) {
+        SDL_UnlockTexture(t);
+        return false;
+    }
+    const bool drawn = on.empty() || blend_filled_quad(q, static_cast<const uint32_t*>(pixels), pitch, b.tex_w, b.tex_h,
+                                                       static_cast<uint32_t*>(screen->pixels), screen->pitch, bx, by,
+                                                       on.x0, on.y0, on.x1, on.y1);
+    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
+    SDL_UnlockTexture(t);
+    return drawn;
 }
 
 // Triangles get vertices of their own, so SDL never pairs two of them into a
