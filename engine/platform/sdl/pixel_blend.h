@@ -58,6 +58,20 @@ struct FilledQuad {
     float x[4], y[4];
     float u[4], v[4];
 };
+// What decides a filled quad's pixels: each corner's whole pixel and texel,
+// as the filler takes them. Two quads of one picture with the same key, at
+// the same (ox, oy), draw the same pixels.
+struct FilledQuadKey {
+    int32_t at[16] = {};
+    bool operator==(const FilledQuadKey& o) const {
+        for (int i = 0; i < 16; ++i)
+            if (at[i] != o.at[i]) return false;
+        return true;
+    }
+};
+FilledQuadKey filled_quad_key(const FilledQuad& q, int tw, int th);
+// Whether blend_filled_quad draws `q` (false: too big for the filler uncut, or far off).
+bool filled_quad_drawable(const FilledQuad& q, int tw, int th);
 bool blend_filled_quad(const FilledQuad& q, const uint32_t* tex, int tex_pitch, int tw, int th, uint32_t* dst,
                        int dst_pitch, int ox, int oy, int x0, int y0, int x1, int y1);
 

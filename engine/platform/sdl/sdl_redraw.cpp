@@ -61,6 +61,7 @@ SdlRenderer::PixelBox SdlRenderer::vertex_box(const Vertex* v, const int* idx, i
 // The quads nodes draw, (a, b, c), (a, c, d), as software_triangles finds them.
 void SdlRenderer::make_pieces(ScreenOp& op) const {
     op.pieces.clear();
+    op.filled.clear();
     op.box = {};
     const int* idx = op.idx.data();
     const int ni = int(op.idx.size());
@@ -72,7 +73,12 @@ void SdlRenderer::make_pieces(ScreenOp& op) const {
         p.first = i;
         p.count = n;
         p.box = vertex_box(op.v.data(), q, n);
-        p.exact = clip_exact(op.tex, op.blend, op.v.data(), q, n);
+        FilledKey key;
+        p.exact = clip_exact(op.tex, op.blend, op.v.data(), q, n, &key);
+        if (p.exact && key.box.x1 > key.box.x0) {
+            p.filled = int(op.filled.size());
+            op.filled.push_back(key);
+        }
         op.box.add(p.box);
         op.pieces.push_back(p);
         i += n;
@@ -84,7 +90,9 @@ void SdlRenderer::make_pieces(ScreenOp& op) const {
 // texels; everything else (copies one to one at whole pixels, the triangle
 // filler, our own samplers and scaled copies, fills) draws the same pixels
 // whatever the clip.
-bool SdlRenderer::clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n) const {
+bool SdlRenderer::clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n,
+                             FilledKey* key) const {
+    key->box = {};
     if (!st || st->width <= 0 || st->height <= 0) return true;
     const Vertex &a = v[idx[0]], &b = v[idx[1]], &c = v[idx[2]];
     const bool unturned = (a.pos.x == b.pos.x || a.pos.y == b.pos.y) && (b.pos.x == c.pos.x || b.pos.y == c.pos.y);
@@ -94,7 +102,8 @@ bool SdlRenderer::clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex
         // opaque white ones are worked out as the filler copies them
         // (software_filled_quad): both exact.
         if (n != 6 || st->is_target()) return false;
-        if (filled_quad_exact(st, blend, v, idx)) return true;
+        if (filled_quad_exact(st, blend, v, idx, key)) return true;
+        key->box = {};
         const bool plain = blend.dst == gl::ONE || !((blend.src == gl::ZERO && blend.dst == gl::ZERO) ||
                                                      (blend.src == gl::ONE && blend.dst == gl::ZERO) ||
                                                      blend.src == gl::DST_COLOR || blend.dst == gl::SRC_COLOR);
@@ -124,6 +133,9 @@ bool SdlRenderer::clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex
 bool SdlRenderer::same_piece(const ScreenOp& a, const ScreenOp::Piece& pa, const ScreenOp& b,
                              const ScreenOp::Piece& pb) const {
     if (pa.count != pb.count) return false;
+    // A big turned picture's pixels follow from its whole pixels and texels
+    // alone: turned by a hair, it often draws the same.
+    if (pa.filled >= 0 && pb.filled >= 0) return a.filled[size_t(pa.filled)] == b.filled[size_t(pb.filled)];
     for (int k = 0; k < pa.count; ++k) {
         const Vertex &p = a.v[size_t(a.idx[size_t(pa.first + k)])], &q = b.v[size_t(b.idx[size_t(pb.first + k)])];
         if (p.pos.x != q.pos.x || p.pos.y != q.pos.y || p.uv.x != q.uv.x || p.uv.y != q.uv.y ||

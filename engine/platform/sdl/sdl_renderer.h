@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/core/renderer.h"
+#include "engine/platform/sdl/pixel_blend.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -134,7 +135,6 @@ private:
     bool software_filled_quad(Batch& b, const SdlVert* const* corners, int bx, int by, int bw, int bh);
     void scratch_box(float ax, float ay, float bx_, float by_, float cx, float cy, float dx, float dy, int& bx, int& by,
                      int& bw, int& bh) const;
-    bool filled_quad_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx) const;
     bool software_blend_direct(Batch& b, const SdlVert& top_left, const SdlVert& bottom_right);
     bool software_scaled(Batch& b, const SdlVert& top_left, const SdlVert& bottom_right);  // scaled_blend.cpp
     bool software_turned_quad(Batch& b, int a, int bi, int c, int d);
@@ -150,6 +150,15 @@ private:
         bool meets(const PixelBox& o) const { return !empty() && !o.empty() && o.x0 < x1 && x0 < o.x1 && o.y0 < y1 && y0 < o.y1; }
         bool holds(const PixelBox& o) const { return o.x0 >= x0 && o.x1 <= x1 && o.y0 >= y0 && o.y1 <= y1; }
     };
+    // What decides the pixels of a quad software_filled_quad draws.
+    struct FilledKey {
+        FilledQuadKey quad;
+        PixelBox box;  // the scratch canvas's place
+        bool operator==(const FilledKey& o) const {
+            return quad == o.quad && box.x0 == o.box.x0 && box.y0 == o.box.y0 && box.x1 == o.box.x1 && box.y1 == o.box.y1;
+        }
+    };
+    bool filled_quad_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, FilledKey* key) const;
     // A frame's draws onto the screen, kept to compare with the next frame's.
     struct ScreenOp {
         bool clear = false;
@@ -167,8 +176,10 @@ private:
             int first = 0, count = 0;
             PixelBox box;
             bool exact = true;
+            int filled = -1;  // drawn by software_filled_quad: its key in `filled`
         };
         std::vector<Piece> pieces;
+        std::vector<FilledKey> filled;
     };
     bool deferring() const;
     ScreenOp& next_op();  // the next slot of this frame's draws
@@ -177,7 +188,7 @@ private:
     void draw_now(Texture* tex, const Vertex* v, int nv, const int* idx, int ni, BlendFunc blend);
     PixelBox vertex_box(const Vertex* v, const int* idx, int n) const;
     void make_pieces(ScreenOp& op) const;
-    bool clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n) const;
+    bool clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n, FilledKey* key) const;
     bool same_piece(const ScreenOp& a, const ScreenOp::Piece& pa, const ScreenOp& b, const ScreenOp::Piece& pb) const;
     void redraw_box(const PixelBox& box);
     static void merge(std::vector<PixelBox>& boxes);

@@ -31,6 +31,33 @@ SdlVert mid(const SdlVert& a, const SdlVert& b) {
             (a.u + b.u) / 2, (a.v + b.v) / 2};
 }
 
+// A quad as the scratch canvas at (bx, by) is given it: its corners moved by
+// the canvas's place, its texture coordinates half a texel inside the picture
+// (software_triangle).
+FilledQuad in_canvas(const SdlVert* const* p, int bx, int by, int tw, int th) {
+    FilledQuad q;
+    const float iu = 0.5f / float(tw), iv = 0.5f / float(th);
+    for (int k = 0; k < 4; ++k) {
+        q.x[k] = p[k]->x - float(bx);
+        q.y[k] = p[k]->y - float(by);
+        q.u[k] = std::clamp(p[k]->u, iu, 1.0f - iu);
+        q.v[k] = std::clamp(p[k]->v, iv, 1.0f - iv);
+    }
+    return q;
+}
+
+// The quads software_turned_quad samples: parallelograms (p2 = p1 + p3 - p0,
+// in place and in the picture, within a hair) of at most 64 x 64 pixels.
+bool small_parallelogram(const SdlVert* const* p) {
+    constexpr float kMaxArea = 64 * 64;
+    auto off = [](float a, float b) { return std::fabs(a - b) > 1e-3f; };
+    if (off(p[2]->x, p[1]->x + p[3]->x - p[0]->x) || off(p[2]->y, p[1]->y + p[3]->y - p[0]->y) ||
+        off(p[2]->u, p[1]->u + p[3]->u - p[0]->u) || off(p[2]->v, p[1]->v + p[3]->v - p[0]->v))
+        return false;
+    const float area = std::fabs((p[1]->x - p[0]->x) * (p[3]->y - p[0]->y) - (p[1]->y - p[0]->y) * (p[3]->x - p[0]->x));
+    return area <= kMaxArea;
+}
+
 }  // namespace
 
 // Particles: many small turned, tinted pictures. SDL's triangle filler sets
@@ -39,17 +66,10 @@ SdlVert mid(const SdlVert& a, const SdlVert& b) {
 // Only for parallelograms of one colour, small enough that the scratch canvas
 // would not pay; false leaves the quad to the other paths.
 bool SdlRenderer::software_turned_quad(Batch& b, int ia, int ib, int ic, int id) {
-    constexpr float kMaxArea = 64 * 64;
     const SdlVert* p[4] = {&b.in[size_t(ia)], &b.in[size_t(ib)], &b.in[size_t(ic)], &b.in[size_t(id)]};
     for (int k = 1; k < 4; ++k)
         if (!same_color(p[k]->c, p[0]->c)) return false;
-    // p2 must be p1 + p3 - p0, in place and in the picture, within a hair.
-    auto off = [](float a, float b) { return std::fabs(a - b) > 1e-3f; };
-    if (off(p[2]->x, p[1]->x + p[3]->x - p[0]->x) || off(p[2]->y, p[1]->y + p[3]->y - p[0]->y) ||
-        off(p[2]->u, p[1]->u + p[3]->u - p[0]->u) || off(p[2]->v, p[1]->v + p[3]->v - p[0]->v))
-        return false;
-    const float area = std::fabs((p[1]->x - p[0]->x) * (p[3]->y - p[0]->y) - (p[1]->y - p[0]->y) * (p[3]->x - p[0]->x));
-    if (area > kMaxArea || b.tex_w <= 0 || b.tex_h <= 0) return false;
+    if (!small_parallelogram(p) || b.tex_w <= 0 || b.tex_h <= 0) return false;
     TurnedQuad q;
     for (int k = 0; k < 3; ++k) {
         const SdlVert& v = *p[k == 2 ? 3 : k];
@@ -97,9 +117,11 @@ void SdlRenderer::scratch_box(float ax, float ay, float bx_, float by_, float cx
 // software_filled_quad (the same pixels whatever the clip), as
 // software_triangles would choose: a turned quad of an opaque white, blended,
 // from a picture that can be read, big enough for the scratch canvas and
-// small enough for the filler to take its triangles uncut (with a margin, so
-// that the rounding of the pixels' y cannot tip it).
-bool SdlRenderer::filled_quad_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* q) const {
+// small enough for the filler to take its triangles uncut, worked out from
+// the same floats. `key`, when given, gets
+// what decides its pixels.
+bool SdlRenderer::filled_quad_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* q,
+                                    FilledKey* key) const {
     if (!software_ || target_ || !st || st->is_target()) return false;
     // What draw_now turns into plain blending (not erased, added, copied or multiplied).
     using namespace gl;
@@ -117,17 +139,28 @@ bool SdlRenderer::filled_quad_exact(const SdlTexture* st, BlendFunc blend, const
     if (SDL_QueryTexture(st->tex_, &format, &access, &tw, &th) != 0 || access != SDL_TEXTUREACCESS_STREAMING ||
         format != SDL_PIXELFORMAT_ARGB8888 || tw <= 0 || th <= 0)
         return false;
+    // The corners as map_vertices gives them to software_triangles.
     const float h = points_.h;
-    float x[4], y[4];
-    for (int i = 0; i < 4; ++i) x[i] = v[k[i]].pos.x, y[i] = h - v[k[i]].pos.y;
+    SdlVert c[4];
+    const SdlVert* p[4];
+    for (int i = 0; i < 4; ++i) {
+        const Vertex& s = v[k[i]];
+        c[i] = {s.pos.x, h - s.pos.y, {}, std::clamp(s.uv.x, 0.0f, 1.0f), std::clamp(s.uv.y, 0.0f, 1.0f)};
+        p[i] = &c[i];
+    }
+    if (small_parallelogram(p)) return false;  // software_turned_quad's
     int bx, by, bw, bh;
-    scratch_box(x[0], y[0], x[1], y[1], x[2], y[2], x[3], y[3], bx, by, bw, bh);
-    if (bw <= 0 || bh <= 0) return true;  // nothing drawn
+    scratch_box(c[0].x, c[0].y, c[1].x, c[1].y, c[2].x, c[2].y, c[3].x, c[3].y, bx, by, bw, bh);
+    if (bw <= 0 || bh <= 0) {  // nothing drawn
+        if (key) *key = {};
+        return true;
+    }
     if (bw * bh < kScratchMinArea) return false;
-    for (int t = 1; t <= 2; ++t) {  // (0, 1, 2) and (0, 2, 3), as software_triangle measures them
-        const Vec2 a = v[k[0]].pos, b = v[k[t]].pos, c = v[k[t + 1]].pos;
-        const float area = std::fabs((b.x - a.x) * (c.y - a.y) - (c.x - a.x) * (b.y - a.y)) * 0.5f;
-        if (double(std::max(tw, th) + 1) * 8.0 * double(area) > 0.9 * kMaxTexelTimesArea) return false;
+    const FilledQuad fq = in_canvas(p, bx, by, tw, th);
+    if (!filled_quad_drawable(fq, tw, th)) return false;
+    if (key) {
+        key->quad = filled_quad_key(fq, tw, th);
+        key->box = {bx, by, bx + bw, by + bh};
     }
     return true;
 }
@@ -211,15 +244,8 @@ bool SdlRenderer::software_filled_quad(Batch& b, const SdlVert* const* p, int bx
     if (!b.direct || b.add || b.pixel_scale != 1 || b.tex_w <= 0 || b.tex_h <= 0) return false;
     for (int k = 0; k < 4; ++k)
         if (p[k]->c.r != 255 || p[k]->c.g != 255 || p[k]->c.b != 255 || p[k]->c.a != 255) return false;
-    FilledQuad q;
-    const float iu = 0.5f / float(b.tex_w), iv = 0.5f / float(b.tex_h);
-    for (int k = 0; k < 4; ++k) {
-        // As the canvas at (bx, by) was given them, half a texel inside (software_triangle).
-        q.x[k] = p[k]->x - float(bx);
-        q.y[k] = p[k]->y - float(by);
-        q.u[k] = std::clamp(p[k]->u, iu, 1.0f - iu);
-        q.v[k] = std::clamp(p[k]->v, iv, 1.0f - iv);
-    }
+    const FilledQuad q = in_canvas(p, bx, by, b.tex_w, b.tex_h);
+    if (!filled_quad_drawable(q, b.tex_w, b.tex_h)) return false;
     SDL_Surface* screen = b.direct;
     const PixelBox clip = clipping_ ? clip_ : PixelBox{0, 0, screen->w, screen->h};
     const PixelBox on{std::max(bx, clip.x0), std::max(by, clip.y0), std::min(bx + bw, clip.x1), std::min(by + bh, clip.y1)};

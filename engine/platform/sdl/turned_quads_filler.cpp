@@ -12,6 +12,7 @@
 // - its texel is the corners' texels weighted by the unbiased edge
 //   functions, the sums divided by twice the area, rounded down.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -45,13 +46,14 @@ i64 edge(const Triangle& tr, int a, int b, i64 px, i64 py) {
     return (tr.x[b] - tr.x[a]) * (py - tr.y[a]) - (tr.y[b] - tr.y[a]) * (px - tr.x[a]);
 }
 
-Triangle set_up(const FilledQuad& q, const int (&k)[3], int tw, int th) {
+Triangle set_up(const FilledQuadKey& key, const int (&k)[3]) {
     Triangle tr;
     for (int i = 0; i < 3; ++i) {
-        tr.x[i] = i64(int(q.x[k[i]])) * 2;
-        tr.y[i] = i64(int(q.y[k[i]])) * 2;
-        tr.s[i] = int(q.u[k[i]] * float(tw));
-        tr.t[i] = int(q.v[k[i]] * float(th));
+        const int32_t* c = key.at + 4 * k[i];
+        tr.x[i] = i64(c[0]) * 2;
+        tr.y[i] = i64(c[1]) * 2;
+        tr.s[i] = c[2];
+        tr.t[i] = c[3];
     }
     for (i64* c : {tr.s, tr.t}) {
         const i64 lo = std::min({c[0], c[1], c[2]}), hi = std::max({c[0], c[1], c[2]});
@@ -150,16 +152,34 @@ void fill_row(const Triangle& tr, int y, int x0, int x1, const uint32_t* tex, si
 
 }  // namespace
 
+FilledQuadKey filled_quad_key(const FilledQuad& q, int tw, int th) {
+    FilledQuadKey key;
+    for (int i = 0; i < 4; ++i) {
+        key.at[4 * i] = int(q.x[i]);
+        key.at[4 * i + 1] = int(q.y[i]);
+        key.at[4 * i + 2] = int(q.u[i] * float(tw));
+        key.at[4 * i + 3] = int(q.v[i] * float(th));
+    }
+    return key;
+}
+
+bool filled_quad_drawable(const FilledQuad& q, int tw, int th) {
+    if (tw <= 0 || th <= 0) return false;
+    for (int i = 0; i < 4; ++i)
+        if (!(std::fabs(q.x[i]) < 1e6f && std::fabs(q.y[i]) < 1e6f)) return false;
+    for (int t = 1; t <= 2; ++t) {  // (p0, p1, p2) and (p0, p2, p3), measured as software_triangle does
+        const float area = std::fabs((q.x[t] - q.x[0]) * (q.y[t + 1] - q.y[0]) - (q.x[t + 1] - q.x[0]) * (q.y[t] - q.y[0])) * 0.5f;
+        if (double(std::max(tw, th) + 1) * (8.0 * double(area)) > kMaxTexelTimesArea) return false;
+    }
+    return true;
+}
+
 bool blend_filled_quad(const FilledQuad& q, const uint32_t* tex, int tex_pitch, int tw, int th, uint32_t* dst,
                        int dst_pitch, int ox, int oy, int x0, int y0, int x1, int y1) {
-    if (tw <= 0 || th <= 0) return true;
+    if (!filled_quad_drawable(q, tw, th)) return false;
     const int first[3] = {0, 1, 2}, second[3] = {0, 2, 3};
-    const Triangle tris[2] = {set_up(q, first, tw, th), set_up(q, second, tw, th)};
-    for (const int* k : {first, second}) {
-        const float area = std::abs((q.x[k[1]] - q.x[k[0]]) * (q.y[k[2]] - q.y[k[0]]) -
-                                    (q.x[k[2]] - q.x[k[0]]) * (q.y[k[1]] - q.y[k[0]])) * 0.5f;
-        if (double(std::max(tw, th) + 1) * 8.0 * double(area) > kMaxTexelTimesArea) return false;
-    }
+    const FilledQuadKey key = filled_quad_key(q, tw, th);
+    const Triangle tris[2] = {set_up(key, first), set_up(key, second)};
     // In the canvas's pixels.
     const int cx0 = x0 - ox, cx1 = x1 - ox, cy0 = std::max(y0 - oy, std::min(tris[0].by0, tris[1].by0)),
               cy1 = std::min(y1 - oy, std::max(tris[0].by1, tris[1].by1));
