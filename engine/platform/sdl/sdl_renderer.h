@@ -46,6 +46,11 @@ private:
     int vis_x0_ = 0, vis_y0_ = 0, vis_x1_ = 0, vis_y1_ = 0;
     bool opaque_ = false;  // every texel has alpha 255
     bool spare_ok_ = false;  // may be kept for another picture of its size when dropped
+    // Which blocks of kCoverBlock x kCoverBlock texels are wholly opaque (1),
+    // worked out when first asked, for `cover_version_`.
+    std::vector<uint8_t> cover_;
+    int cover_w_ = 0, cover_h_ = 0;
+    uint64_t cover_version_ = ~uint64_t(0);
     // Never reused, and counted up whenever its pixels may have changed: a
     // draw of it is the same as last frame's only with both the same.
     uint64_t id_ = 0, version_ = 0;
@@ -191,6 +196,19 @@ private:
     bool clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n, FilledKey* key) const;
     bool same_piece(const ScreenOp& a, const ScreenOp::Piece& pa, const ScreenOp& b, const ScreenOp::Piece& pb) const;
     void redraw_box(const PixelBox& box);
+    // An unchanged draw of opaque texels one to one onto whole pixels: what
+    // it hides needs no redraw. Texel (u0, v0) lands on pixel (px.x0, px.y0).
+    struct Cover {
+        size_t op;
+        PixelBox px;
+        int u0, v0;
+        SdlTexture* tex;
+    };
+    bool cover_of(size_t op, Cover& c) const;
+    bool opaque_blocks(SdlTexture& t);
+    bool covers(const Cover& c, const PixelBox& d);
+    std::vector<Cover> covers_;
+    std::vector<size_t> damage_op_;  // which draw each of damage_ comes from
     static void merge(std::vector<PixelBox>& boxes);
     void join_boxes(std::vector<PixelBox>& boxes, size_t most);
     std::vector<char> join_alive_;
