@@ -42,8 +42,8 @@ SdlRenderer::ScreenOp& SdlRenderer::next_op() {
 }
 
 // The pixels some vertices may touch: their box (points are pixels on the
-// software renderer's frame, y up) and two pixels for filtering and rounding.
-SdlRenderer::PixelBox SdlRenderer::vertex_box(const Vertex* v, const int* idx, int n) const {
+// software renderer's frame, y up) and `margin` pixels for filtering and rounding.
+SdlRenderer::PixelBox SdlRenderer::vertex_box(const Vertex* v, const int* idx, int n, int margin) const {
     float x0 = v[idx[0]].pos.x, x1 = x0, y0 = v[idx[0]].pos.y, y1 = y0;
     for (int i = 1; i < n; ++i) {
         const Vec2 p = v[idx[i]].pos;
@@ -56,8 +56,9 @@ SdlRenderer::PixelBox SdlRenderer::vertex_box(const Vertex* v, const int* idx, i
         return screen_box();  // not numbers, or far off: take all
     const float w = points_.w, h = points_.h;
     auto px = [](float f, float hi) { return int(std::clamp(f, 0.0f, hi)); };
-    return {px(std::floor(x0) - 2, w), px(std::floor(h - y1) - 2, h), px(std::ceil(x1) + 2, w),
-            px(std::ceil(h - y0) + 2, h)};
+    const float m = float(margin);
+    return {px(std::floor(x0) - m, w), px(std::floor(h - y1) - m, h), px(std::ceil(x1) + m, w),
+            px(std::ceil(h - y0) + m, h)};
 }
 
 // The quads nodes draw, (a, b, c), (a, c, d), as software_triangles finds them.
@@ -74,9 +75,14 @@ void SdlRenderer::make_pieces(ScreenOp& op) const {
         ScreenOp::Piece p;
         p.first = i;
         p.count = n;
-        p.box = vertex_box(op.v.data(), q, n);
         FilledKey key;
         p.exact = clip_exact(op.tex, op.blend, op.v.data(), q, n, &key);
+        // A turned quad our samplers draw (a particle, mostly) touches only
+        // pixels whose centres it holds, or the filler's whole pixels within
+        // its corners: a pixel each way is room enough for the roundings.
+        const Vertex &a = op.v[size_t(q[0])], &b = op.v[size_t(q[1])], &c = op.v[size_t(q[2])];
+        const bool unturned = (a.pos.x == b.pos.x || a.pos.y == b.pos.y) && (b.pos.x == c.pos.x || b.pos.y == c.pos.y);
+        p.box = vertex_box(op.v.data(), q, n, p.exact && op.tex && !unturned ? 1 : 2);
         if (p.exact && key.box.x1 > key.box.x0) {
             p.filled = int(op.filled.size());
             op.filled.push_back(key);

@@ -191,7 +191,7 @@ private:
     void resolve(bool frame_end);
     void replay(const ScreenOp& op);
     void draw_now(Texture* tex, const Vertex* v, int nv, const int* idx, int ni, BlendFunc blend);
-    PixelBox vertex_box(const Vertex* v, const int* idx, int n) const;
+    PixelBox vertex_box(const Vertex* v, const int* idx, int n, int margin) const;
     void make_pieces(ScreenOp& op) const;
     bool clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n, FilledKey* key) const;
     bool same_piece(const ScreenOp& a, const ScreenOp::Piece& pa, const ScreenOp& b, const ScreenOp::Piece& pb) const;
