@@ -27,7 +27,16 @@ i64 floor_div(i64 a, i64 b) {  // b > 0
     const i64 q = a / b;
     return q * b > a ? q - 1 : q;
 }
-i64 ceil_div(i64 a, i64 b) { return -floor_div(-a, b); }
+
+// The same, from a guess in doubles (a 64-bit division costs tens of cycles,
+// several a row): exact below 2^53, the guess is off by one at most.
+i64 floor_div(i64 a, i64 b, double inv_b) {
+    i64 q = i64(std::floor(double(a) * inv_b));
+    while (q * b > a) --q;
+    while ((q + 1) * b <= a) ++q;
+    return q;
+}
+i64 ceil_div(i64 a, i64 b, double inv_b) { return -floor_div(-a, b, inv_b); }
 
 // The same limit software_triangle cuts triangles by.
 constexpr double kMaxTexelTimesArea = double(1 << 30);
@@ -39,6 +48,11 @@ struct Triangle {
     bool cw = true;
     i64 bias[3] = {0, 0, 0};
     int bx0 = 0, by0 = 0, bx1 = 0, by1 = 0;  // its pixels' box, [bx0, bx1) x [by0, by1)
+    // Along a row: each edge function's step a pixel (and its inverse), and
+    // the texel sums' steps as whole texels and remainders.
+    i64 step[3] = {0, 0, 0};
+    double inv_step[3] = {0, 0, 0}, inv_area = 0;
+    i64 s_dq = 0, s_dr = 0, t_dq = 0, t_dr = 0;
 };
 
 // Edge function of edge a -> b at point (px, py), all in half pixels.
@@ -76,6 +90,21 @@ Triangle set_up(const FilledQuadKey& key, const int (&k)[3]) {
     tr.bias[0] = top_left(1, 2) ? 0 : -1;
     tr.bias[1] = top_left(2, 0) ? 0 : -1;
     tr.bias[2] = top_left(0, 1) ? 0 : -1;
+    if (tr.area == 0) return tr;
+    static const int from[3] = {1, 2, 0}, to[3] = {2, 0, 1};
+    const i64 sign = tr.cw ? 1 : -1;
+    for (int i = 0; i < 3; ++i) {
+        tr.step[i] = sign * -(tr.y[to[i]] - tr.y[from[i]]) * 2;
+        tr.inv_step[i] = tr.step[i] ? 1.0 / double(tr.step[i] < 0 ? -tr.step[i] : tr.step[i]) : 0;
+    }
+    tr.inv_area = 1.0 / double(tr.area);
+    auto steps = [&](const i64* c, i64& dq, i64& dr) {
+        const i64 dn = tr.step[0] * (c[0] - c[2]) + tr.step[1] * (c[1] - c[2]);
+        dq = floor_div(dn, tr.area);
+        dr = dn - dq * tr.area;
+    };
+    steps(tr.s, tr.s_dq, tr.s_dr);
+    steps(tr.t, tr.t_dq, tr.t_dr);
     return tr;
 }
 
@@ -90,60 +119,60 @@ void fill_row(const Triangle& tr, int y, int x0, int x1, const uint32_t* tex, si
     if (x1 <= x0) return;
     const i64 py = i64(y) * 2 + 1, sign = tr.cw ? 1 : -1;
     // Each edge function along the row: e(x) = at0 + step * x, x a pixel.
-    i64 at0[3], step[3];
+    i64 at0[3];
     static const int from[3] = {1, 2, 0}, to[3] = {2, 0, 1};
+    const i64* step = tr.step;
     i64 first = x0, last = x1 - 1;
     for (int i = 0; i < 3; ++i) {
         at0[i] = sign * edge(tr, from[i], to[i], 1, py);
-        step[i] = sign * -(tr.y[to[i]] - tr.y[from[i]]) * 2;
         const i64 c = at0[i] + tr.bias[i];
         if (step[i] == 0) {
             if (c < 0) return;
         } else if (step[i] > 0) {
-            first = std::max(first, ceil_div(-c, step[i]));
+            first = std::max(first, ceil_div(-c, step[i], tr.inv_step[i]));
         } else {
-            last = std::min(last, floor_div(c, -step[i]));
+            last = std::min(last, floor_div(c, -step[i], tr.inv_step[i]));
         }
     }
     if (last < first) return;
     // Texel sums at the first pixel, stepped with their remainders.
     const i64 A = tr.area;
-    auto sums = [&](const i64* c, i64& q, i64& r, i64& dq, i64& dr) {
+    auto sums = [&](const i64* c, i64& q, i64& r) {
         const i64 n = (at0[0] + step[0] * first) * (c[0] - c[2]) + (at0[1] + step[1] * first) * (c[1] - c[2]) + c[2] * A;
-        const i64 dn = step[0] * (c[0] - c[2]) + step[1] * (c[1] - c[2]);
-        q = floor_div(n, A);
+        q = floor_div(n, A, tr.inv_area);
         r = n - q * A;
-        dq = floor_div(dn, A);
-        dr = dn - dq * A;
     };
-    i64 sq, sr, sdq, sdr, tq, tr_, tdq, tdr;
-    sums(tr.s, sq, sr, sdq, sdr);
-    sums(tr.t, tq, tr_, tdq, tdr);
+    i64 sq, sr, tq, tr_;
+    const i64 sdq = tr.s_dq, sdr = tr.s_dr, tdq = tr.t_dq, tdr = tr.t_dr;
+    sums(tr.s, sq, sr);
+    sums(tr.t, tq, tr_);
     // The texels run straight along the row, so its two ends bound them all.
     const i64 n = last - first;
-    auto at_end = [&](i64 q, i64 r, i64 dq, i64 dr) { return q + dq * n + floor_div(r + dr * n, A); };
+    auto at_end = [&](i64 q, i64 r, i64 dq, i64 dr) { return q + dq * n + floor_div(r + dr * n, A, tr.inv_area); };
     const i64 sl = at_end(sq, sr, sdq, sdr), tl = at_end(tq, tr_, tdq, tdr);
     uint32_t* out = row + (first - base);
     const auto* px = reinterpret_cast<const uint8_t*>(tex);
     if (std::min(sq, sl) < 0 || std::max(sq, sl) >= tw || std::min(tq, tl) < 0 || std::max(tq, tl) >= th) {
         for (i64 x = 0; x <= n; ++x) {  // not met yet: kept inside the picture
-            const size_t tx = size_t(std::clamp<i64>(sq + sdq * x + floor_div(sr + sdr * x, A), 0, tw - 1));
-            const size_t ty = size_t(std::clamp<i64>(tq + tdq * x + floor_div(tr_ + tdr * x, A), 0, th - 1));
+            const size_t tx = size_t(std::clamp<i64>(sq + sdq * x + floor_div(sr + sdr * x, A, tr.inv_area), 0, tw - 1));
+            const size_t ty = size_t(std::clamp<i64>(tq + tdq * x + floor_div(tr_ + tdr * x, A, tr.inv_area), 0, th - 1));
             out[x] = *reinterpret_cast<const uint32_t*>(px + ty * pitch + tx * 4);
         }
     } else {
         const int32_t a = int32_t(A), s_dq = int32_t(sdq), s_dr = int32_t(sdr), t_dq = int32_t(tdq), t_dr = int32_t(tdr);
         int32_t s_q = int32_t(sq), s_r = int32_t(sr), t_q = int32_t(tq), t_r = int32_t(tr_);
+        // Each remainder steps on by its own short chain (add, subtract, pick):
+        // the carries into the texels hang off it.
         for (i64 x = 0; x <= n; ++x) {
             out[x] = *reinterpret_cast<const uint32_t*>(px + size_t(t_q) * pitch + size_t(s_q) * 4);
             s_r += s_dr;
-            const int32_t sc = s_r >= a;
-            s_r -= sc * a;
-            s_q += s_dq + sc;
+            const int32_t s_over = s_r - a;
+            s_q += s_dq + (s_over >= 0);
+            s_r = s_over >= 0 ? s_over : s_r;
             t_r += t_dr;
-            const int32_t tc = t_r >= a;
-            t_r -= tc * a;
-            t_q += t_dq + tc;
+            const int32_t t_over = t_r - a;
+            t_q += t_dq + (t_over >= 0);
+            t_r = t_over >= 0 ? t_over : t_r;
         }
     }
     lo = int(first);
