@@ -138,6 +138,7 @@ private:
     bool software_quad(Batch& b, int a, int bi, int c, int d, bool textured, bool erase);
     bool software_scratch_quad(Batch& b, int a, int bi, int c, int d);
     bool software_filled_quad(Batch& b, const SdlVert* const* corners, int bx, int by, int bw, int bh);
+    bool draw_locked(Batch& b, const std::function<bool(const uint32_t* tex, int pitch)>& draw);
     void scratch_box(float ax, float ay, float bx_, float by_, float cx, float cy, float dx, float dy, int& bx, int& by,
                      int& bw, int& bh) const;
     bool software_blend_direct(Batch& b, const SdlVert& top_left, const SdlVert& bottom_right);

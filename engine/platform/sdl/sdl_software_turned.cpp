@@ -81,23 +81,34 @@ bool SdlRenderer::software_turned_quad(Batch& b, int ia, int ib, int ic, int id)
     const SDL_Color& c = p[0]->c;
     q.tint = uint32_t(c.a) << 24 | uint32_t(c.r) << 16 | uint32_t(c.g) << 8 | c.b;
     q.add = b.add;
+    SDL_Surface* screen = b.direct;
+    const PixelBox clip = clipping_ ? clip_ : PixelBox{0, 0, screen->w, screen->h};
+    return draw_locked(b, [&](const uint32_t* tex, int pitch) {
+        draw_turned_quad(q, tex, pitch, b.tex_w, b.tex_h, static_cast<uint32_t*>(screen->pixels), screen->pitch,
+                         clip.x0, clip.y0, clip.x1, clip.y1);
+        return true;
+    });
+}
+
+// Draws by `draw` with the picture's texels and the screen's pixels at hand,
+// after what is queued so far (so the order of drawing holds); false when
+// either cannot be had or `draw` gives false.
+bool SdlRenderer::draw_locked(Batch& b, const std::function<bool(const uint32_t* tex, int pitch)>& draw) {
     SDL_Texture* t = b.tex->tex_;
+    SDL_Surface* screen = b.direct;
     flush_batch(b, t);
     SDL_RenderFlush(renderer_);
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
-    SDL_Surface* screen = b.direct;
     if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) {
         SDL_UnlockTexture(t);
         return false;
     }
-    const PixelBox clip = clipping_ ? clip_ : PixelBox{0, 0, screen->w, screen->h};
-    draw_turned_quad(q, static_cast<const uint32_t*>(pixels), pitch, b.tex_w, b.tex_h,
-                     static_cast<uint32_t*>(screen->pixels), screen->pitch, clip.x0, clip.y0, clip.x1, clip.y1);
+    const bool drawn = draw(static_cast<const uint32_t*>(pixels), pitch);
     if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
     SDL_UnlockTexture(t);
-    return true;
+    return drawn;
 }
 
 // The box of the target a quad's scratch copy covers: whole pixels round its
@@ -249,22 +260,10 @@ bool SdlRenderer::software_filled_quad(Batch& b, const SdlVert* const* p, int bx
     SDL_Surface* screen = b.direct;
     const PixelBox clip = clipping_ ? clip_ : PixelBox{0, 0, screen->w, screen->h};
     const PixelBox on{std::max(bx, clip.x0), std::max(by, clip.y0), std::min(bx + bw, clip.x1), std::min(by + bh, clip.y1)};
-    SDL_Texture* t = b.tex->tex_;
-    flush_batch(b, t);
-    SDL_RenderFlush(renderer_);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
-    if (SDL_MUSTLOCK(screen) && SDL_LockSurface(screen) != 0) {
-        SDL_UnlockTexture(t);
-        return false;
-    }
-    const bool drawn = on.empty() || blend_filled_quad(q, static_cast<const uint32_t*>(pixels), pitch, b.tex_w, b.tex_h,
-                                                       static_cast<uint32_t*>(screen->pixels), screen->pitch, bx, by,
-                                                       on.x0, on.y0, on.x1, on.y1);
-    if (SDL_MUSTLOCK(screen)) SDL_UnlockSurface(screen);
-    SDL_UnlockTexture(t);
-    return drawn;
+    return draw_locked(b, [&](const uint32_t* tex, int pitch) {
+        return on.empty() || blend_filled_quad(q, tex, pitch, b.tex_w, b.tex_h, static_cast<uint32_t*>(screen->pixels),
+                                               screen->pitch, bx, by, on.x0, on.y0, on.x1, on.y1);
+    });
 }
 
 // Triangles get vertices of their own, so SDL never pairs two of them into a
