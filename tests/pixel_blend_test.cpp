@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -143,6 +144,102 @@ TEST(PixelBlend, TurnedQuadsDrawWhatSdlsTriangleFillerDraws) {
         // The quad's four edges and the two lines between its quarters (a
         // texel off everywhere, or a turn the wrong way, is most of the quad).
         EXPECT_LE(apart, int(6 * c.size)) << "of about " << int(c.size * c.size) << " pixels";
+    }
+}
+
+// Big turned pictures: what SDL's triangle filler copies into a clear
+// canvas, blended on by blend_argb, must be exactly what blend_filled_quad
+// blends on, pixel for pixel, whatever box it is cut to. Random pictures,
+// sizes, turns, sub-pixel places, parts of the picture and boxes, and quads
+// of any four corners (both windings, thin, off every edge).
+TEST(PixelBlend, FilledQuadsDrawExactlyWhatSdlsTriangleFillerDraws) {
+    struct Kind {
+        const char* what;
+        int count;
+        float turn;     // degrees at most, either way
+        bool any_quad;  // four corners anywhere, not a turned rectangle
+        bool part;      // a part of the picture, not all of it
+        bool edges;     // placed partly off the canvas
+    };
+    const Kind kinds[] = {
+        {"rocking by a few degrees", 250, 3, false, false, false},
+        {"any turn", 250, 180, false, false, false},
+        {"a part of the picture", 150, 40, false, true, false},
+        {"off the canvas's edges", 150, 180, false, false, true},
+        {"any four corners", 200, 0, true, true, true},
+    };
+    const int W = 300, H = 260;
+    std::mt19937 rng(29);
+    auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    for (const Kind& k : kinds) {
+        int wrong_cases = 0;
+        for (int c = 0; c < k.count; ++c) {
+            const int tw = 2 + int(rng() % 180), th = 2 + int(rng() % 140);
+            std::vector<uint32_t> tex = random_pixels(size_t(tw) * size_t(th), rng, false);
+            // Some wholly clear and wholly opaque texels too.
+            for (size_t i = 0; i < tex.size(); i += 7) tex[i] = (i / 7) % 2 ? tex[i] | 0xff000000u : tex[i] & 0x00ffffffu;
+            eng::platform::FilledQuad q;
+            float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+            if (k.part) u0 = uni(0, 0.5f), v0 = uni(0, 0.5f), u1 = uni(0.5f, 1), v1 = uni(0.5f, 1);
+            const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+            if (k.any_quad) {
+                for (int i = 0; i < 4; ++i) q.x[i] = uni(-30, W + 30), q.y[i] = uni(-30, H + 30);
+            } else {
+                const float w = uni(4, 260), h = uni(4, 200), rad = uni(-k.turn, k.turn) * 3.14159265f / 180;
+                const float cx = k.edges ? uni(-w / 2, W + w / 2) : uni(w / 2, W - w / 2);
+                const float cy = k.edges ? uni(-h / 2, H + h / 2) : uni(h / 2, H - h / 2);
+                const float cs = std::cos(rad), sn = std::sin(rad), corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+                for (int i = 0; i < 4; ++i) {
+                    const float dx = corner[i][0] * w / 2, dy = corner[i][1] * h / 2;
+                    q.x[i] = cx + dx * cs - dy * sn;
+                    q.y[i] = cy + dx * sn + dy * cs;
+                }
+            }
+            for (int i = 0; i < 4; ++i) {
+                q.u[i] = std::clamp(uv[i][0], 0.5f / float(tw), 1 - 0.5f / float(tw));
+                q.v[i] = std::clamp(uv[i][1], 0.5f / float(th), 1 - 0.5f / float(th));
+            }
+            // SDL: the two triangles copied into a clear canvas, blended onto the screen.
+            std::vector<uint32_t> canvas(size_t(W) * H, 0);
+            SDL_Surface* d = SDL_CreateRGBSurfaceWithFormatFrom(canvas.data(), W, H, 32, W * 4, SDL_PIXELFORMAT_ARGB8888);
+            ASSERT_TRUE(d) << SDL_GetError();
+            SDL_Renderer* r = SDL_CreateSoftwareRenderer(d);
+            ASSERT_TRUE(r) << SDL_GetError();
+            SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, tw, th);
+            ASSERT_TRUE(t) << SDL_GetError();
+            SDL_UpdateTexture(t, nullptr, tex.data(), tw * 4);
+            SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+            SDL_Vertex v[6];
+            const int order[6] = {0, 1, 2, 0, 2, 3};
+            for (int i = 0; i < 6; ++i) v[i] = {{q.x[order[i]], q.y[order[i]]}, {255, 255, 255, 255}, {q.u[order[i]], q.v[order[i]]}};
+            ASSERT_EQ(SDL_RenderGeometry(r, t, v, 6, nullptr, 0), 0) << SDL_GetError();
+            SDL_RenderFlush(r);
+            SDL_DestroyTexture(t);
+            SDL_DestroyRenderer(r);
+            SDL_FreeSurface(d);
+
+            // The canvas sits at (ox, oy) on a bigger screen, cut to a box.
+            const int ox = int(rng() % 20), oy = int(rng() % 20), SW = W + 40, SH = H + 40;
+            std::vector<uint32_t> screen = random_pixels(size_t(SW) * SH, rng, true);
+            std::vector<uint32_t> want = screen;
+            eng::platform::blend_argb(canvas.data(), W * 4, want.data() + size_t(oy) * SW + size_t(ox), SW * 4, W, H);
+            const bool whole = c % 3 == 0;
+            const int x0 = whole ? ox : ox + int(rng() % (W / 2)), y0 = whole ? oy : oy + int(rng() % (H / 2));
+            const int x1 = whole ? ox + W : x0 + 1 + int(rng() % (W / 2)), y1 = whole ? oy + H : y0 + 1 + int(rng() % (H / 2));
+            std::vector<uint32_t> got = screen;
+            ASSERT_TRUE(eng::platform::blend_filled_quad(q, tex.data(), tw * 4, tw, th, got.data(), SW * 4, ox, oy, x0, y0, x1, y1));
+            int wrong = 0;
+            for (int y = 0; y < SH; ++y)
+                for (int x = 0; x < SW; ++x) {
+                    const size_t i = size_t(y) * SW + size_t(x);
+                    const bool in = x >= x0 && x < x1 && y >= y0 && y < y1;
+                    if (got[i] != (in ? want[i] : screen[i]) && wrong++ < 3)
+                        ADD_FAILURE() << k.what << ", case " << c << ": pixel " << x << "," << y << " " << std::hex << got[i]
+                                      << ", SDL gives " << (in ? want[i] : screen[i]);
+                }
+            wrong_cases += wrong > 0;
+        }
+        EXPECT_EQ(wrong_cases, 0) << k.what;
     }
 }
 

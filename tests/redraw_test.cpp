@@ -56,6 +56,8 @@ struct Case {
     const char* name;
     uint8_t background_alpha;  // below 255 the frame's clear shows through it
     int sparkles;              // small pictures scattered over the screen, each moving
+    float turn = 7;            // degrees the big turned picture turns a frame
+    bool cover = false;        // an opaque picture with holes over the moving ones
 };
 
 Played play(const Case& c, bool changes_only) {
@@ -94,7 +96,23 @@ Played play(const Case& c, bool changes_only) {
             b->set_color({uint8_t(60 + k * 15), uint8_t(200 - k * 10), 90});
             bits.push_back(b);
         }
+        Sprite* mover = nullptr;
+        if (c.cover) {
+            // Moving under the cover into its hole, a pixel a frame.
+            mover = sprite(scene, texture(r, 6, 6, stripes), 4);
+            // Opaque but for a clear hole, a see-through band and a clear
+            // edge a texel wide: what moves under those shows.
+            Sprite* cover = sprite(scene, texture(r, 120, 100, [](int x, int y) {
+                                       const bool hole = x >= 50 && x < 70 && y >= 40 && y < 60;
+                                       const uint8_t alpha = hole || x == 119 ? 0 : y >= 80 && y < 84 ? 128 : 255;
+                                       return Color4{uint8_t(x * 2), uint8_t(y * 2), 90, alpha};
+                                   }), 4);
+            cover->set_position(110, 170);
+        }
         Sprite* fader = sprite(scene, texture(r, 30, 30, stripes), 5);
+        // Still, drawn last, so that a draw that comes or goes is not the last one.
+        Sprite* badge = sprite(scene, texture(r, 10, 10, stripes), 9);
+        badge->set_position(300, 15);
         fader->set_position(130, 40);
         auto canvas_node = RenderTexture::create(40, 40);
         canvas_node->set_position(40, 160);
@@ -112,7 +130,7 @@ Played play(const Case& c, bool changes_only) {
             slider->set_position(30 + 3 * f, 60);
             scaled->set_position(100.3f - 1.37f * f, 120.6f + 0.5f * f);
             big->set_position(80, 100);
-            big->set_rotation(7.0f * f);
+            big->set_rotation(c.turn * float(f));
             for (size_t k = 0; k < bits.size(); ++k) {
                 bits[k]->set_position(20 + 11 * float(k), 180 - 2.5f * f - float(k));
                 bits[k]->set_rotation(23.0f * f + 31.0f * float(k));
@@ -123,8 +141,9 @@ Played play(const Case& c, bool changes_only) {
                 sparkles[k]->set_position(float((k * 53) % 300 + 10 + still % 3), float((k * 37) % 380 + 10 + still));
             if (f == 5) {
                 guest = sprite(scene, texture(r, 16, 16, stripes), 7);
-                guest->set_position(70, 30);
+                guest->set_position(250, 330);  // away from everything else that changes
             }
+            if (mover) mover->set_position(float(88 + std::min(f, 11)), 170);
             if (f == 10 && guest) guest->remove_from_parent();
             if (f % 4 == 3 && f < 12) {
                 canvas->begin();
@@ -135,7 +154,7 @@ Played play(const Case& c, bool changes_only) {
             if (f >= 12) {
                 slider->set_position(30 + 3 * 11, 60);
                 scaled->set_position(100.3f - 1.37f * 11, 120.6f + 0.5f * 11);
-                big->set_rotation(77);
+                big->set_rotation(c.turn * 11);
                 for (size_t k = 0; k < bits.size(); ++k) {
                     bits[k]->set_position(20 + 11 * float(k), 180 - 2.5f * 11 - float(k));
                     bits[k]->set_rotation(23.0f * 11 + 31.0f * float(k));
@@ -159,6 +178,10 @@ TEST(Redraw, OnlyWhatChangedGivesEveryFrameTheFullRedrawsPicture) {
         {"over an opaque background", 255, 0},
         {"over a see-through background: the clear shows", 200, 0},
         {"more scattered changes than boxes", 255, 70},
+        // Its corners cross a whole pixel only now and then: the frames
+        // between draw it the same.
+        {"a big picture turned by a hair", 255, 0, 0.15f},
+        {"under an opaque picture", 255, 70, 7, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <stdexcept>
@@ -183,6 +184,81 @@ BENCHMARK(BM_TurnedQuads)->Args({433, 14})->Args({100, 26})->Unit(benchmark::kMi
 // The same, four pixels at a time, as a CPU without AVX2 draws them.
 void BM_TurnedQuadsFourAtATime(benchmark::State& state) { turned_quads(state, eng::platform::QuadLoop::sse2); }
 BENCHMARK(BM_TurnedQuadsFourAtATime)->Args({433, 14})->Args({100, 26})->Unit(benchmark::kMillisecond);
+
+// The menu's big turned pictures (two grasses, a bush, two buttons: 260x120,
+// 120x110, 180x180, 100x100, 160x90), turned a little more each frame, onto an
+// opaque 768x1024 frame. 0: as before, SDL's triangle filler copying each
+// into a clear canvas, that box blended on by blend_argb; 1: worked out
+// straight into the frame (blend_filled_quad), the same pixels.
+void BM_BigTurnedPictures(benchmark::State& state) {
+    const bool ours = state.range(0) != 0;
+    const int W = 768, H = 1024;
+    const int sizes[5][2] = {{260, 120}, {120, 110}, {180, 180}, {100, 100}, {160, 90}};
+    const float centres[5][2] = {{530, 907}, {45, 937}, {639, 794}, {691, 956}, {577, 844}};
+    std::vector<std::vector<uint32_t>> pics;
+    for (const auto& sz : sizes) {
+        std::vector<uint32_t> p(size_t(sz[0]) * size_t(sz[1]));
+        for (size_t i = 0; i < p.size(); ++i) p[i] = (i % 7 ? 0xff000000u : 0x80000000u) | uint32_t(i * 2654435761u >> 8);
+        pics.push_back(std::move(p));
+    }
+    std::vector<uint32_t> frame(size_t(W) * H, 0xff336699u), canvas(size_t(W) * H);
+    SDL_Surface* cs = SDL_CreateRGBSurfaceWithFormatFrom(canvas.data(), W, H, 32, W * 4, SDL_PIXELFORMAT_ARGB8888);
+    SDL_Renderer* r = SDL_CreateSoftwareRenderer(cs);
+    std::vector<SDL_Texture*> tex;
+    for (size_t k = 0; k < 5; ++k) {
+        SDL_Texture* t = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, sizes[k][0], sizes[k][1]);
+        SDL_UpdateTexture(t, nullptr, pics[k].data(), sizes[k][0] * 4);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_NONE);
+        tex.push_back(t);
+    }
+    int frame_no = 0;
+    for (auto _ : state) {
+        const float deg = 2.0f * std::sin(float(frame_no++) * 0.05f);
+        for (size_t k = 0; k < 5; ++k) {
+            const int tw = sizes[k][0], th = sizes[k][1];
+            const float rad = deg * 3.14159265f / 180, c = std::cos(rad), sn = std::sin(rad);
+            const float corner[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}}, uv[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+            float x[4], y[4];
+            for (int i = 0; i < 4; ++i) {
+                const float dx = corner[i][0] * float(tw) / 2, dy = corner[i][1] * float(th) / 2;
+                x[i] = centres[k][0] + dx * c - dy * sn;
+                y[i] = centres[k][1] + dx * sn + dy * c;
+            }
+            const int bx = int(std::floor(std::min({x[0], x[1], x[2], x[3]})));
+            const int by = int(std::floor(std::min({y[0], y[1], y[2], y[3]})));
+            const int bw = std::min(W, int(std::ceil(std::max({x[0], x[1], x[2], x[3]}))) + 1) - bx;
+            const int bh = std::min(H, int(std::ceil(std::max({y[0], y[1], y[2], y[3]}))) + 1) - by;
+            eng::platform::FilledQuad q;
+            for (int i = 0; i < 4; ++i) {
+                q.x[i] = x[i] - float(bx);
+                q.y[i] = y[i] - float(by);
+                q.u[i] = std::clamp(uv[i][0], 0.5f / float(tw), 1 - 0.5f / float(tw));
+                q.v[i] = std::clamp(uv[i][1], 0.5f / float(th), 1 - 0.5f / float(th));
+            }
+            if (ours) {
+                eng::platform::blend_filled_quad(q, pics[k].data(), tw * 4, tw, th, frame.data(), W * 4, bx, by, bx, by,
+                                                 bx + bw, by + bh);
+                continue;
+            }
+            SDL_Rect box{0, 0, bw, bh};
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(r, 0, 0, 0, 0);
+            SDL_RenderFillRect(r, &box);
+            SDL_Vertex v[6];
+            const int order[6] = {0, 1, 2, 0, 2, 3};
+            for (int i = 0; i < 6; ++i) v[i] = {{q.x[order[i]], q.y[order[i]]}, {255, 255, 255, 255}, {q.u[order[i]], q.v[order[i]]}};
+            SDL_RenderGeometry(r, tex[k], v, 6, nullptr, 0);
+            SDL_RenderFlush(r);
+            eng::platform::blend_argb(canvas.data(), W * 4, frame.data() + size_t(by) * W + size_t(bx), W * 4, bw, bh);
+        }
+        benchmark::DoNotOptimize(frame.data());
+    }
+    for (SDL_Texture* t : tex) SDL_DestroyTexture(t);
+    SDL_DestroyRenderer(r);
+    SDL_FreeSurface(cs);
+    state.SetLabel(ours ? "worked out straight into the frame" : "SDL's filler into a canvas, blended on");
+}
+BENCHMARK(BM_BigTurnedPictures)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -45,6 +45,36 @@ struct TurnedQuad {
 void draw_turned_quad(const TurnedQuad& q, const uint32_t* tex, int tex_pitch, int tw, int th, uint32_t* dst,
                       int dst_pitch, int x0, int y0, int x1, int y1);
 
+// A big turned picture as SDL's software triangle filler copies it, blended
+// straight onto the target (as the scratch canvas's copy blended by
+// blend_argb gave). The corners p0..p3, in pixels of a canvas whose pixel
+// (0, 0) is the target's (ox, oy), y down, with texture coordinates already
+// half a texel inside the picture; drawn as SDL draws the triangles
+// (p0, p1, p2) then (p0, p2, p3), of one colour, opaque white. Only the
+// target's pixels [x0, x1) x [y0, y1) are written, each the same whatever
+// that box. False when the triangles are too big for SDL's filler to draw
+// them uncut (see software_triangle), nothing then drawn.
+struct FilledQuad {
+    float x[4], y[4];
+    float u[4], v[4];
+};
+// What decides a filled quad's pixels: each corner's whole pixel and texel,
+// as the filler takes them. Two quads of one picture with the same key, at
+// the same (ox, oy), draw the same pixels.
+struct FilledQuadKey {
+    int32_t at[16] = {};
+    bool operator==(const FilledQuadKey& o) const {
+        for (int i = 0; i < 16; ++i)
+            if (at[i] != o.at[i]) return false;
+        return true;
+    }
+};
+FilledQuadKey filled_quad_key(const FilledQuad& q, int tw, int th);
+// Whether blend_filled_quad draws `q` (false: too big for the filler uncut, or far off).
+bool filled_quad_drawable(const FilledQuad& q, int tw, int th);
+bool blend_filled_quad(const FilledQuad& q, const uint32_t* tex, int tex_pitch, int tw, int th, uint32_t* dst,
+                       int dst_pitch, int ox, int oy, int x0, int y0, int x1, int y1);
+
 // The pixel loops draw_turned_quad may run: eight pixels at a time (where the
 // CPU has AVX2), four (SSE2), one. All give the same pixels; by default it
 // takes the fastest this CPU runs, and tests force each in turn.

@@ -10,6 +10,8 @@
 #include "engine/platform/sdl/sdl_renderer.h"
 #include "engine/platform/sdl/scaled_blend.h"
 
+#include <SDL.h>
+
 namespace eng::platform {
 namespace {
 
@@ -40,8 +42,8 @@ SdlRenderer::ScreenOp& SdlRenderer::next_op() {
 }
 
 // The pixels some vertices may touch: their box (points are pixels on the
-// software renderer's frame, y up) and two pixels for filtering and rounding.
-SdlRenderer::PixelBox SdlRenderer::vertex_box(const Vertex* v, const int* idx, int n) const {
+// software renderer's frame, y up) and `margin` pixels for filtering and rounding.
+SdlRenderer::PixelBox SdlRenderer::vertex_box(const Vertex* v, const int* idx, int n, int margin) const {
     float x0 = v[idx[0]].pos.x, x1 = x0, y0 = v[idx[0]].pos.y, y1 = y0;
     for (int i = 1; i < n; ++i) {
         const Vec2 p = v[idx[i]].pos;
@@ -54,13 +56,15 @@ SdlRenderer::PixelBox SdlRenderer::vertex_box(const Vertex* v, const int* idx, i
         return screen_box();  // not numbers, or far off: take all
     const float w = points_.w, h = points_.h;
     auto px = [](float f, float hi) { return int(std::clamp(f, 0.0f, hi)); };
-    return {px(std::floor(x0) - 2, w), px(std::floor(h - y1) - 2, h), px(std::ceil(x1) + 2, w),
-            px(std::ceil(h - y0) + 2, h)};
+    const float m = float(margin);
+    return {px(std::floor(x0) - m, w), px(std::floor(h - y1) - m, h), px(std::ceil(x1) + m, w),
+            px(std::ceil(h - y0) + m, h)};
 }
 
 // The quads nodes draw, (a, b, c), (a, c, d), as software_triangles finds them.
 void SdlRenderer::make_pieces(ScreenOp& op) const {
     op.pieces.clear();
+    op.filled.clear();
     op.box = {};
     const int* idx = op.idx.data();
     const int ni = int(op.idx.size());
@@ -71,8 +75,18 @@ void SdlRenderer::make_pieces(ScreenOp& op) const {
         ScreenOp::Piece p;
         p.first = i;
         p.count = n;
-        p.box = vertex_box(op.v.data(), q, n);
-        p.exact = clip_exact(op.tex, op.blend, op.v.data(), q, n);
+        FilledKey key;
+        p.exact = clip_exact(op.tex, op.blend, op.v.data(), q, n, &key);
+        // A turned quad our samplers draw (a particle, mostly) touches only
+        // pixels whose centres it holds, or the filler's whole pixels within
+        // its corners: a pixel each way is room enough for the roundings.
+        const Vertex &a = op.v[size_t(q[0])], &b = op.v[size_t(q[1])], &c = op.v[size_t(q[2])];
+        const bool unturned = (a.pos.x == b.pos.x || a.pos.y == b.pos.y) && (b.pos.x == c.pos.x || b.pos.y == c.pos.y);
+        p.box = vertex_box(op.v.data(), q, n, p.exact && op.tex && !unturned ? 1 : 2);
+        if (p.exact && key.box.x1 > key.box.x0) {
+            p.filled = int(op.filled.size());
+            op.filled.push_back(key);
+        }
         op.box.add(p.box);
         op.pieces.push_back(p);
         i += n;
@@ -84,14 +98,20 @@ void SdlRenderer::make_pieces(ScreenOp& op) const {
 // texels; everything else (copies one to one at whole pixels, the triangle
 // filler, our own samplers and scaled copies, fills) draws the same pixels
 // whatever the clip.
-bool SdlRenderer::clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n) {
+bool SdlRenderer::clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n,
+                             FilledKey* key) const {
+    key->box = {};
     if (!st || st->width <= 0 || st->height <= 0) return true;
     const Vertex &a = v[idx[0]], &b = v[idx[1]], &c = v[idx[2]];
     const bool unturned = (a.pos.x == b.pos.x || a.pos.y == b.pos.y) && (b.pos.x == c.pos.x || b.pos.y == c.pos.y);
     if (!unturned) {
         // SDL's triangle filler steps from where the clip starts too; small
-        // turned pictures are our own sampler's (software_turned_quad), exact.
+        // turned pictures are our own sampler's (software_turned_quad), big
+        // opaque white ones are worked out as the filler copies them
+        // (software_filled_quad): both exact.
         if (n != 6 || st->is_target()) return false;
+        if (filled_quad_exact(st, blend, v, idx, key)) return true;
+        key->box = {};
         const bool plain = blend.dst == gl::ONE || !((blend.src == gl::ZERO && blend.dst == gl::ZERO) ||
                                                      (blend.src == gl::ONE && blend.dst == gl::ZERO) ||
                                                      blend.src == gl::DST_COLOR || blend.dst == gl::SRC_COLOR);
@@ -121,12 +141,105 @@ bool SdlRenderer::clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex
 bool SdlRenderer::same_piece(const ScreenOp& a, const ScreenOp::Piece& pa, const ScreenOp& b,
                              const ScreenOp::Piece& pb) const {
     if (pa.count != pb.count) return false;
+    // A big turned picture's pixels follow from its whole pixels and texels
+    // alone: turned by a hair, it often draws the same.
+    if (pa.filled >= 0 && pb.filled >= 0) return a.filled[size_t(pa.filled)] == b.filled[size_t(pb.filled)];
     for (int k = 0; k < pa.count; ++k) {
         const Vertex &p = a.v[size_t(a.idx[size_t(pa.first + k)])], &q = b.v[size_t(b.idx[size_t(pb.first + k)])];
         if (p.pos.x != q.pos.x || p.pos.y != q.pos.y || p.uv.x != q.uv.x || p.uv.y != q.uv.y ||
             p.color.r != q.color.r || p.color.g != q.color.g || p.color.b != q.color.b || p.color.a != q.color.a)
             return false;
     }
+    return true;
+}
+
+// A draw that hides what is under it, in pixels that do not depend on the
+// clip: one upright picture, one texel a pixel on whole pixels, unmirrored,
+// of full colour and opacity, blended or copied (software_blend_direct's and
+// SDL's copies alike then put an opaque texel down as it is).
+bool SdlRenderer::cover_of(size_t i, Cover& c) const {
+    const ScreenOp& op = ops_[i];
+    if (op.clear || !op.tex || !live_.count(op.tex) || op.tex->id_ != op.tex_id || op.tex->is_target() ||
+        op.pieces.size() != 1 || op.pieces[0].count != 6)
+        return false;
+    const BlendFunc bl = op.blend;
+    if ((bl.src == gl::ZERO && bl.dst == gl::ZERO) || bl.dst == gl::ONE || bl.src == gl::DST_COLOR ||
+        bl.dst == gl::SRC_COLOR)
+        return false;
+    const SdlTexture& st = *op.tex;
+    if (st.width <= 0 || st.height <= 0) return false;
+    const int* q = op.idx.data();
+    const Vertex* k[4] = {&op.v[size_t(q[0])], &op.v[size_t(q[1])], &op.v[size_t(q[2])], &op.v[size_t(q[5])]};
+    float x0 = k[0]->pos.x, x1 = x0, y0 = k[0]->pos.y, y1 = y0;
+    for (const Vertex* p : k) {
+        if (p->color.r != 255 || p->color.g != 255 || p->color.b != 255 || p->color.a != 255) return false;
+        x0 = std::min(x0, p->pos.x), x1 = std::max(x1, p->pos.x);
+        y0 = std::min(y0, p->pos.y), y1 = std::max(y1, p->pos.y);
+    }
+    // Every corner on the box's corners, upright, the picture one texel a pixel.
+    float ul = -1, ur = -1, vt = -1, vb = -1;
+    for (const Vertex* p : k) {
+        if ((p->pos.x != x0 && p->pos.x != x1) || (p->pos.y != y0 && p->pos.y != y1)) return false;
+        float& u = p->pos.x == x0 ? ul : ur;
+        float& v = p->pos.y == y1 ? vt : vb;  // y is up: the top is y1
+        if ((u >= 0 && u != p->uv.x) || (v >= 0 && v != p->uv.y)) return false;
+        u = p->uv.x;
+        v = p->uv.y;
+    }
+    if (x0 != std::floor(x0) || y0 != std::floor(y0) || x1 != std::floor(x1) || y1 != std::floor(y1) ||
+        std::fabs(x1) > 1e6f || std::fabs(y1) > 1e6f || std::fabs(x0) > 1e6f || std::fabs(y0) > 1e6f)
+        return false;
+    if (!(ur > ul && vb > vt) || std::fabs((ur - ul) * float(st.width) - (x1 - x0)) > 1e-3f ||
+        std::fabs((vb - vt) * float(st.height) - (y1 - y0)) > 1e-3f)
+        return false;
+    const float h = points_.h;
+    c.op = i;
+    c.px = {int(x0), int(h - y1), int(x1), int(h - y0)};
+    c.u0 = int(std::lround(ul * float(st.width)));
+    c.v0 = int(std::lround(vt * float(st.height)));
+    c.tex = op.tex;
+    return true;
+}
+
+constexpr int kCoverBlock = 8;
+
+// The picture's wholly opaque blocks, once for each version of its pixels.
+bool SdlRenderer::opaque_blocks(SdlTexture& t) {
+    if (t.cover_version_ == t.version_) return !t.cover_.empty();
+    t.cover_version_ = t.version_;
+    t.cover_.clear();
+    Uint32 format = 0;
+    int access = 0, w = 0, h = 0;
+    if (SDL_QueryTexture(t.tex_, &format, &access, &w, &h) != 0 || access != SDL_TEXTUREACCESS_STREAMING ||
+        format != SDL_PIXELFORMAT_ARGB8888 || w <= 0 || h <= 0)
+        return false;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(t.tex_, nullptr, &pixels, &pitch) != 0) return false;
+    t.cover_w_ = (w + kCoverBlock - 1) / kCoverBlock;
+    t.cover_h_ = (h + kCoverBlock - 1) / kCoverBlock;
+    t.cover_.assign(size_t(t.cover_w_) * size_t(t.cover_h_), 1);
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(pixels) + size_t(y) * size_t(pitch));
+        uint8_t* blocks = t.cover_.data() + size_t(y / kCoverBlock) * size_t(t.cover_w_);
+        for (int x = 0; x < w; ++x)
+            if (row[x] < 0xff000000u) blocks[x / kCoverBlock] = 0;
+    }
+    SDL_UnlockTexture(t.tex_);
+    return true;
+}
+
+// Whether the pixels `d` all lie under opaque texels of `c`; a texel of
+// slack each way, so a rounding of the texels' place cannot matter.
+bool SdlRenderer::covers(const Cover& c, const PixelBox& d) {
+    if (d.empty() || !c.px.holds(d) || !opaque_blocks(*c.tex)) return false;
+    const int tx0 = d.x0 - c.px.x0 + c.u0 - 1, tx1 = d.x1 - c.px.x0 + c.u0 + 1;
+    const int ty0 = d.y0 - c.px.y0 + c.v0 - 1, ty1 = d.y1 - c.px.y0 + c.v0 + 1;
+    const int bw = c.tex->cover_w_;
+    if (tx0 < 0 || ty0 < 0 || tx1 > c.tex->width || ty1 > c.tex->height) return false;
+    for (int by = ty0 / kCoverBlock; by <= (ty1 - 1) / kCoverBlock; ++by)
+        for (int bx = tx0 / kCoverBlock; bx <= (tx1 - 1) / kCoverBlock; ++bx)
+            if (!c.tex->cover_[size_t(by) * size_t(bw) + size_t(bx)]) return false;
     return true;
 }
 
@@ -137,29 +250,86 @@ bool SdlRenderer::same_piece(const ScreenOp& a, const ScreenOp::Piece& pa, const
 void SdlRenderer::resolve(bool frame_end) {
     if (replaying_) return;
     const PixelBox screen = screen_box();
-    bool full = !prev_valid_ || !frame_end || n_ops_ != n_prev_ || n_ops_ == 0 || !ops_[0].clear ||
+    bool full = !prev_valid_ || !frame_end || n_ops_ == 0 || n_prev_ == 0 || !ops_[0].clear || !prev_ops_[0].clear ||
                 ops_[0].colour.a != 255;
     damage_.clear();
-    for (size_t i = 0; i < n_ops_ && !full; ++i) {
-        const ScreenOp &a = ops_[i], &b = prev_ops_[i];
-        const bool like = a.clear == b.clear && a.tex_id == b.tex_id && a.tex_version == b.tex_version &&
-                          a.blend.src == b.blend.src && a.blend.dst == b.blend.dst;
-        if (like && a.clear) {
+    damage_op_.clear();
+    covers_.clear();
+    auto like = [](const ScreenOp& a, const ScreenOp& b) {
+        return a.clear == b.clear && a.tex_id == b.tex_id && a.tex_version == b.tex_version &&
+               a.blend.src == b.blend.src && a.blend.dst == b.blend.dst;
+    };
+    // A draw all of whose pieces are new, or gone: where they lie changed.
+    auto all_of = [&](const ScreenOp& op, size_t at) {
+        if (op.clear) full = true;
+        for (const auto& p : op.pieces) damage_.push_back(p.box);
+        damage_op_.resize(damage_.size(), at);
+    };
+    // The two frames' draws side by side in their order; a draw that comes
+    // or goes (a particle system emptied or refilled) only adds its pieces.
+    size_t i = 0, j = 0;
+    while (!full && (i < n_ops_ || j < n_prev_)) {
+        if (i == n_ops_) {
+            all_of(prev_ops_[j++], i);
+            continue;
+        }
+        if (j == n_prev_) {
+            all_of(ops_[i], i);
+            ++i;
+            continue;
+        }
+        const ScreenOp &a = ops_[i], &b = prev_ops_[j];
+        if (!like(a, b)) {
+            if (j + 1 < n_prev_ && like(a, prev_ops_[j + 1])) {  // b is gone
+                all_of(b, i);
+                ++j;
+            } else if (i + 1 < n_ops_ && like(ops_[i + 1], b)) {  // a is new
+                all_of(a, i);
+                ++i;
+            } else {
+                all_of(a, i);
+                all_of(b, i);
+                ++i, ++j;
+            }
+            continue;
+        }
+        if (a.clear) {
             if (a.colour.r != b.colour.r || a.colour.g != b.colour.g || a.colour.b != b.colour.b ||
                 a.colour.a != b.colour.a)
                 full = true;
+            ++i, ++j;
             continue;
         }
-        if (like && a.pieces.size() == b.pieces.size()) {
+        const size_t had = damage_.size();
+        if (a.pieces.size() == b.pieces.size()) {
             for (size_t k = 0; k < a.pieces.size(); ++k)
                 if (!same_piece(a, a.pieces[k], b, b.pieces[k])) {
                     damage_.push_back(a.pieces[k].box);
                     damage_.push_back(b.pieces[k].box);
                 }
-            continue;
+            Cover c;
+            if (damage_.size() == had && cover_of(i, c)) covers_.push_back(c);
+            damage_op_.resize(damage_.size(), i);
+        } else {
+            all_of(a, i);
+            all_of(b, i);
         }
-        for (const auto& p : a.pieces) damage_.push_back(p.box);
-        for (const auto& p : b.pieces) damage_.push_back(p.box);
+        ++i, ++j;
+    }
+    // What an unchanged opaque picture drawn later hides, in this frame and
+    // the last, shows the same.
+    if (!full && !covers_.empty()) {
+        size_t out = 0;
+        for (size_t k = 0; k < damage_.size(); ++k) {
+            bool hidden = false;
+            for (const Cover& c : covers_)
+                if (c.op > damage_op_[k] && covers(c, damage_[k])) {
+                    hidden = true;
+                    break;
+                }
+            if (!hidden) damage_[out++] = damage_[k];
+        }
+        damage_.resize(out);
     }
     if (!full && !damage_.empty()) {
         damage_.erase(std::remove_if(damage_.begin(), damage_.end(), [](const PixelBox& d) { return d.empty(); }),

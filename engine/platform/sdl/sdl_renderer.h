@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/core/renderer.h"
+#include "engine/platform/sdl/pixel_blend.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -51,6 +52,11 @@ private:
     // where a box of holes_ (drawn into since) meets them.
     std::array<int, 4> solid_{};
     std::vector<std::array<int, 4>> holes_;
+    // Which blocks of kCoverBlock x kCoverBlock texels are wholly opaque (1),
+    // worked out when first asked, for `cover_version_`.
+    std::vector<uint8_t> cover_;
+    int cover_w_ = 0, cover_h_ = 0;
+    uint64_t cover_version_ = ~uint64_t(0);
     // Never reused, and counted up whenever its pixels may have changed: a
     // draw of it is the same as last frame's only with both the same.
     uint64_t id_ = 0, version_ = 0;
@@ -137,6 +143,10 @@ private:
     void software_triangles(Batch& b, const SdlTexture* st, DrawMode mode, const int* idx, int ni);
     bool software_quad(Batch& b, int a, int bi, int c, int d, bool textured, bool erase);
     bool software_scratch_quad(Batch& b, int a, int bi, int c, int d);
+    bool software_filled_quad(Batch& b, const SdlVert* const* corners, int bx, int by, int bw, int bh);
+    bool draw_locked(Batch& b, const std::function<bool(const uint32_t* tex, int pitch)>& draw);
+    void scratch_box(float ax, float ay, float bx_, float by_, float cx, float cy, float dx, float dy, int& bx, int& by,
+                     int& bw, int& bh) const;
     bool software_blend_direct(Batch& b, const SdlVert& top_left, const SdlVert& bottom_right);
     bool canvas_blend_direct(const SdlTexture& canvas, int u0, int v0, int x0, int y0, int w, int h);
     // Canvases (sdl_software_canvas.cpp).
@@ -158,6 +168,15 @@ private:
         bool meets(const PixelBox& o) const { return !empty() && !o.empty() && o.x0 < x1 && x0 < o.x1 && o.y0 < y1 && y0 < o.y1; }
         bool holds(const PixelBox& o) const { return o.x0 >= x0 && o.x1 <= x1 && o.y0 >= y0 && o.y1 <= y1; }
     };
+    // What decides the pixels of a quad software_filled_quad draws.
+    struct FilledKey {
+        FilledQuadKey quad;
+        PixelBox box;  // the scratch canvas's place
+        bool operator==(const FilledKey& o) const {
+            return quad == o.quad && box.x0 == o.box.x0 && box.y0 == o.box.y0 && box.x1 == o.box.x1 && box.y1 == o.box.y1;
+        }
+    };
+    bool filled_quad_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, FilledKey* key) const;
     // A frame's draws onto the screen, kept to compare with the next frame's.
     struct ScreenOp {
         bool clear = false;
@@ -175,17 +194,19 @@ private:
             int first = 0, count = 0;
             PixelBox box;
             bool exact = true;
+            int filled = -1;  // drawn by software_filled_quad: its key in `filled`
         };
         std::vector<Piece> pieces;
+        std::vector<FilledKey> filled;
     };
     bool deferring() const;
     ScreenOp& next_op();  // the next slot of this frame's draws
     void resolve(bool frame_end);
     void replay(const ScreenOp& op);
     void draw_now(Texture* tex, const Vertex* v, int nv, const int* idx, int ni, BlendFunc blend);
-    PixelBox vertex_box(const Vertex* v, const int* idx, int n) const;
+    PixelBox vertex_box(const Vertex* v, const int* idx, int n, int margin) const;
     void make_pieces(ScreenOp& op) const;
-    static bool clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n);
+    bool clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex* v, const int* idx, int n, FilledKey* key) const;
     bool same_piece(const ScreenOp& a, const ScreenOp::Piece& pa, const ScreenOp& b, const ScreenOp::Piece& pb) const;
     // How a box is redrawn: the draws [from, cover) only inside `under` (a
     // part of the box, all that shows through the draw at `cover`), then
@@ -198,6 +219,19 @@ private:
     bool shows_through(const ScreenOp& op, const PixelBox& box, PixelBox& under) const;
     void draw_ops(size_t from, size_t to, const PixelBox& box);
     void redraw_box(const PixelBox& box);
+    // An unchanged draw of opaque texels one to one onto whole pixels: what
+    // it hides needs no redraw. Texel (u0, v0) lands on pixel (px.x0, px.y0).
+    struct Cover {
+        size_t op;
+        PixelBox px;
+        int u0, v0;
+        SdlTexture* tex;
+    };
+    bool cover_of(size_t op, Cover& c) const;
+    bool opaque_blocks(SdlTexture& t);
+    bool covers(const Cover& c, const PixelBox& d);
+    std::vector<Cover> covers_;
+    std::vector<size_t> damage_op_;  // which draw each of damage_ comes from
     static void merge(std::vector<PixelBox>& boxes);
     void join_boxes(std::vector<PixelBox>& boxes, size_t most);
     std::vector<char> join_alive_;
