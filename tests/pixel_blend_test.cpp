@@ -51,6 +51,60 @@ TEST(PixelBlend, MatchesSdlsBlitForEveryWidthAndOffset) {
     }
 }
 
+// Tinted and fading pictures (water drops, bubbles): blended with their
+// colour and opacity, exactly as SDL's blit of a modulated surface, for any
+// texel, any destination alpha, and the tails of rows past four pixels.
+TEST(PixelBlend, TintedMatchesSdlsModulatedBlit) {
+    struct Case {
+        const char* what;
+        uint8_t r, g, b, a;
+        int w, src_skip, dst_skip;
+    };
+    const Case cases[] = {
+        {"tinted", 250, 90, 40, 255, 37, 0, 0},
+        {"fading", 255, 255, 255, 128, 37, 1, 3},
+        {"tinted and fading", 120, 200, 255, 70, 64, 2, 1},
+        {"to black, nearly gone", 0, 0, 0, 1, 19, 0, 2},
+        {"all but white", 254, 255, 255, 254, 33, 3, 0},
+        {"invisible", 90, 180, 30, 0, 9, 0, 1},
+        {"one pixel", 17, 230, 101, 199, 1, 0, 0},
+        {"three pixels", 255, 0, 255, 31, 3, 1, 2},
+    };
+    std::mt19937 rng(41);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        constexpr int h = 64;
+        const int sw = c.w + c.src_skip, dw = c.w + c.dst_skip;
+        // Half the rows any texel at all, half as pictures have them (runs of clear and opaque).
+        std::vector<uint32_t> src = random_pixels(size_t(sw) * h, rng, false);
+        for (size_t i = 0; i < src.size() / 2; ++i) src[i] = rng();
+        // Every destination alpha, the screen's opaque one most often.
+        std::vector<uint32_t> dst(size_t(dw) * h);
+        for (size_t i = 0; i < dst.size(); ++i) dst[i] = i % 3 ? rng() | 0xff000000u : rng();
+        std::vector<uint32_t> want = dst;
+
+        SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(src.data(), sw, h, 32, sw * 4, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* d = SDL_CreateRGBSurfaceWithFormatFrom(want.data(), dw, h, 32, dw * 4, SDL_PIXELFORMAT_ARGB8888);
+        ASSERT_TRUE(s && d) << SDL_GetError();
+        SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+        SDL_SetSurfaceColorMod(s, c.r, c.g, c.b);
+        SDL_SetSurfaceAlphaMod(s, c.a);
+        SDL_Rect from{c.src_skip, 0, c.w, h}, to{c.dst_skip, 0, c.w, h};
+        ASSERT_EQ(SDL_BlitSurface(s, &from, d, &to), 0) << SDL_GetError();
+        SDL_FreeSurface(s);
+        SDL_FreeSurface(d);
+
+        eng::platform::blend_tinted(src.data() + c.src_skip, sw * 4, dst.data() + c.dst_skip, dw * 4, c.w, h, c.r, c.g,
+                                    c.b, c.a);
+        int wrong = 0;
+        for (size_t i = 0; i < dst.size(); ++i)
+            if (dst[i] != want[i] && wrong++ < 3)
+                ADD_FAILURE() << "pixel " << i % size_t(dw) << ", " << i / size_t(dw) << ": " << std::hex << dst[i]
+                              << ", SDL gives " << want[i];
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 // Particles: our turned-quad path must draw what SDL's triangle filler draws
 // for the same two triangles: the same place, turn, texels and colours, but
 // for pixels along the quad's edges and where the picture changes colour

@@ -53,6 +53,46 @@ void blend_row(const uint32_t* s, uint32_t* d, int w) {
     for (; x < w; ++x) d[x] = blend_argb_pixel(s[x], d[x]);
 }
 
+#if defined(__SSE2__)
+// x / 255 in every 16-bit lane (x up to 255 * 255), rounded down as div255.
+inline __m128i div255x8(__m128i x) {
+    x = _mm_add_epi16(x, _mm_set1_epi16(1));
+    return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+}
+
+// Two pixels as 16-bit channels: s modulated by `mod`, weighted by its
+// alpha, over d (blend_tinted_pixel).
+inline __m128i tinted2(__m128i s, __m128i d, __m128i mod) {
+    const __m128i n255 = _mm_set1_epi16(255);
+    const __m128i t = div255x8(_mm_mullo_epi16(s, mod));
+    // The modulated alpha in every channel, 255 in the alpha's own so that it stays.
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(t, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+    const __m128i alpha_lanes = _mm_set_epi16(-1, 0, 0, 0, -1, 0, 0, 0);
+    const __m128i weight = _mm_or_si128(_mm_andnot_si128(alpha_lanes, a), _mm_and_si128(alpha_lanes, n255));
+    const __m128i sc = div255x8(_mm_mullo_epi16(t, weight));
+    return _mm_add_epi16(sc, div255x8(_mm_mullo_epi16(d, _mm_sub_epi16(n255, a))));
+}
+#endif
+
+void blend_tinted_row(const uint32_t* s, uint32_t* d, int w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), amask = _mm_set1_epi32(int(0xff000000u));
+    const __m128i mod = _mm_set_epi16(short(a), short(r), short(g), short(b), short(a), short(r), short(g), short(b));
+    for (; x + 4 <= w; x += 4) {
+        const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        // Wholly transparent texels leave the destination as it is.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(sv, amask), zero)) == 0xffff) continue;
+        __m128i* dp = reinterpret_cast<__m128i*>(d + x);
+        const __m128i dv = _mm_loadu_si128(dp);
+        const __m128i lo = tinted2(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero), mod);
+        const __m128i hi = tinted2(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero), mod);
+        _mm_storeu_si128(dp, _mm_packus_epi16(lo, hi));
+    }
+#endif
+    for (; x < w; ++x) d[x] = blend_tinted_pixel(s[x], d[x], r, g, b, a);
+}
+
 }  // namespace
 
 void blend_argb(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch, int w, int h) {
@@ -60,6 +100,14 @@ void blend_argb(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch
     auto* d = reinterpret_cast<uint8_t*>(dst);
     for (int y = 0; y < h; ++y, s += src_pitch, d += dst_pitch)
         blend_row(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d), w);
+}
+
+void blend_tinted(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch, int w, int h, uint32_t r,
+                  uint32_t g, uint32_t b, uint32_t a) {
+    auto* s = reinterpret_cast<const uint8_t*>(src);
+    auto* d = reinterpret_cast<uint8_t*>(dst);
+    for (int y = 0; y < h; ++y, s += src_pitch, d += dst_pitch)
+        blend_tinted_row(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d), w, r, g, b, a);
 }
 
 }  // namespace eng::platform

@@ -25,6 +25,29 @@ inline uint32_t blend_argb_pixel(uint32_t s, uint32_t d) {
     return out;
 }
 
+// x / 255 rounded down, exactly, for x up to 255 * 255.
+inline uint32_t div255(uint32_t x) { return (x + 1 + ((x + 1) >> 8)) >> 8; }
+
+// Blends `src` onto `dst` as blend_argb does, every texel first modulated by
+// the colour (r, g, b) and opacity `a`: what SDL's blit of a tinted or fading
+// surface gives, four pixels at a time.
+void blend_tinted(const uint32_t* src, int src_pitch, uint32_t* dst, int dst_pitch, int w, int h, uint32_t r,
+                  uint32_t g, uint32_t b, uint32_t a);
+
+// One pixel of it: each channel and the alpha modulated (c * m / 255), the
+// colour then weighted by that alpha, and the destination by what is left:
+// d' = s' + d * (255 - a') / 255, the alpha channel too. Divisions round down.
+inline uint32_t blend_tinted_pixel(uint32_t s, uint32_t d, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    const uint32_t sa = div255((s >> 24) * a);
+    const uint32_t m[3] = {b, g, r};
+    uint32_t out = (sa + div255((d >> 24) * (255 - sa))) << 24;
+    for (int i = 0; i < 3; ++i) {
+        const uint32_t sc = div255(div255(((s >> (8 * i)) & 255) * m[i]) * sa), dc = (d >> (8 * i)) & 255;
+        out |= (sc + div255(dc * (255 - sa))) << (8 * i);
+    }
+    return out;
+}
+
 }  // namespace eng::platform
 
 namespace eng::platform {

@@ -384,15 +384,16 @@ bool draw_scaled(const uint32_t* tex, int tex_pitch, const ScaledDraw& d, SDL_Su
     if (x1 <= x0 || y1 <= y0) return true;
     const bool white = (d.r & d.g & d.b & d.a) == 255;
     const bool blend = white && d.blend == SDL_BLENDMODE_BLEND, copy = white && d.blend == SDL_BLENDMODE_NONE;
+    const bool tinted = !white && d.blend == SDL_BLENDMODE_BLEND;
     const int w = x1 - x0;
     // A few rows at a time stay in the cache between the stretch and the
     // blend; SDL's own blit is called for more at once.
-    const int block = blend || copy ? 2 : 16;
+    const int block = blend || copy || tinted ? 2 : 16;
     static thread_local std::vector<uint32_t> buf;
     buf.resize(size_t(w) * size_t(block));
     SDL_Surface* rows = nullptr;
     SDL_Rect clip_was{};
-    if (!blend && !copy) {
+    if (!blend && !copy && !tinted) {
         // What SDL blits its stretched picture with: the draw's mode, colour and opacity.
         rows = SDL_CreateRGBSurfaceWithFormatFrom(buf.data(), w, block, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
         if (!rows) return false;
@@ -416,6 +417,8 @@ bool draw_scaled(const uint32_t* tex, int tex_pitch, const ScaledDraw& d, SDL_Su
         if (copy) continue;
         if (blend) {
             blend_argb(buf.data(), w * 4, reinterpret_cast<uint32_t*>(to), dst->pitch, w, n);
+        } else if (tinted) {
+            blend_tinted(buf.data(), w * 4, reinterpret_cast<uint32_t*>(to), dst->pitch, w, n, d.r, d.g, d.b, d.a);
         } else {
             SDL_Rect from{0, 0, w, n}, at{x0, y, w, n};
             SDL_BlitSurface(rows, &from, dst, &at);

@@ -4,8 +4,8 @@
 // stretches the picture into a new surface of the destination's size, then
 // blits that one pixel at a time; here the same stretch (SDL's SSE2 bilinear
 // filter, to the bit) goes a few rows at a time into a small buffer and is
-// blended four pixels at a time, or handed to SDL's own blit for tinted and
-// other modes. Every pixel is worked out from the whole destination
+// blended four pixels at a time (tinted and fading ones too), or handed to
+// SDL's own blit for other modes. Every pixel is worked out from the whole destination
 // rectangle, so a clip cuts the picture without shifting a texel, unlike
 // SDL's own scaled blit.
 #include <cstdint>
