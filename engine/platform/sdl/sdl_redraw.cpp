@@ -26,6 +26,11 @@ constexpr size_t kMaxBoxes = 48;
 // Past this share of the screen a plain full redraw costs no more.
 constexpr double kMaxClippedShare = 0.5;
 
+// A quad (a, b, c, ...) with its sides along the axes.
+bool upright(const Vertex& a, const Vertex& b, const Vertex& c) {
+    return (a.pos.x == b.pos.x || a.pos.y == b.pos.y) && (b.pos.x == c.pos.x || b.pos.y == c.pos.y);
+}
+
 }  // namespace
 
 void SdlRenderer::set_redraw_changes_only(bool on) {
@@ -81,8 +86,7 @@ void SdlRenderer::make_pieces(ScreenOp& op) const {
         // pixels whose centres it holds, or the filler's whole pixels within
         // its corners: a pixel each way is room enough for the roundings.
         const Vertex &a = op.v[size_t(q[0])], &b = op.v[size_t(q[1])], &c = op.v[size_t(q[2])];
-        const bool unturned = (a.pos.x == b.pos.x || a.pos.y == b.pos.y) && (b.pos.x == c.pos.x || b.pos.y == c.pos.y);
-        p.box = vertex_box(op.v.data(), q, n, p.exact && op.tex && !unturned ? 1 : 2);
+        p.box = vertex_box(op.v.data(), q, n, p.exact && op.tex && !upright(a, b, c) ? 1 : 2);
         if (p.exact && key.box.x1 > key.box.x0) {
             p.filled = int(op.filled.size());
             op.filled.push_back(key);
@@ -103,8 +107,7 @@ bool SdlRenderer::clip_exact(const SdlTexture* st, BlendFunc blend, const Vertex
     key->box = {};
     if (!st || st->width <= 0 || st->height <= 0) return true;
     const Vertex &a = v[idx[0]], &b = v[idx[1]], &c = v[idx[2]];
-    const bool unturned = (a.pos.x == b.pos.x || a.pos.y == b.pos.y) && (b.pos.x == c.pos.x || b.pos.y == c.pos.y);
-    if (!unturned) {
+    if (!upright(a, b, c)) {
         // SDL's triangle filler steps from where the clip starts too; small
         // turned pictures are our own sampler's (software_turned_quad), big
         // opaque white ones are worked out as the filler copies them
