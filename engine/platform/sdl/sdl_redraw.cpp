@@ -156,6 +156,20 @@ bool SdlRenderer::same_piece(const ScreenOp& a, const ScreenOp::Piece& pa, const
     return true;
 }
 
+bool SdlRenderer::plain_upright(const Vertex* const* k, int n, float& x0, float& y0, float& x1, float& y1) {
+    x0 = x1 = k[0]->pos.x;
+    y0 = y1 = k[0]->pos.y;
+    for (int i = 0; i < n; ++i) {
+        const Vertex& v = *k[i];
+        if (v.color.r != 255 || v.color.g != 255 || v.color.b != 255 || v.color.a != 255) return false;
+        x0 = std::min(x0, v.pos.x), x1 = std::max(x1, v.pos.x);
+        y0 = std::min(y0, v.pos.y), y1 = std::max(y1, v.pos.y);
+    }
+    for (int i = 0; i < n; ++i)
+        if ((k[i]->pos.x != x0 && k[i]->pos.x != x1) || (k[i]->pos.y != y0 && k[i]->pos.y != y1)) return false;
+    return true;
+}
+
 // A draw that hides what is under it, in pixels that do not depend on the
 // clip: one upright picture, one texel a pixel on whole pixels, unmirrored,
 // of full colour and opacity, blended or copied (software_blend_direct's and
@@ -173,16 +187,11 @@ bool SdlRenderer::cover_of(size_t i, Cover& c) const {
     if (st.width <= 0 || st.height <= 0) return false;
     const int* q = op.idx.data();
     const Vertex* k[4] = {&op.v[size_t(q[0])], &op.v[size_t(q[1])], &op.v[size_t(q[2])], &op.v[size_t(q[5])]};
-    float x0 = k[0]->pos.x, x1 = x0, y0 = k[0]->pos.y, y1 = y0;
-    for (const Vertex* p : k) {
-        if (p->color.r != 255 || p->color.g != 255 || p->color.b != 255 || p->color.a != 255) return false;
-        x0 = std::min(x0, p->pos.x), x1 = std::max(x1, p->pos.x);
-        y0 = std::min(y0, p->pos.y), y1 = std::max(y1, p->pos.y);
-    }
-    // Every corner on the box's corners, upright, the picture one texel a pixel.
+    float x0, y0, x1, y1;
+    if (!plain_upright(k, 4, x0, y0, x1, y1)) return false;
+    // The picture one texel a pixel, its texels following the corners.
     float ul = -1, ur = -1, vt = -1, vb = -1;
     for (const Vertex* p : k) {
-        if ((p->pos.x != x0 && p->pos.x != x1) || (p->pos.y != y0 && p->pos.y != y1)) return false;
         float& u = p->pos.x == x0 ? ul : ur;
         float& v = p->pos.y == y1 ? vt : vb;  // y is up: the top is y1
         if ((u >= 0 && u != p->uv.x) || (v >= 0 && v != p->uv.y)) return false;

@@ -217,6 +217,9 @@ private:
     };
     Layers redraw_layers(const PixelBox& box) const;
     bool shows_through(const ScreenOp& op, const PixelBox& box, PixelBox& under) const;
+    // Whether the corners are drawn at full colour and opacity and lie on
+    // the corners of their box, which it gives (points, y up).
+    static bool plain_upright(const Vertex* const* corners, int n, float& x0, float& y0, float& x1, float& y1);
     void draw_ops(size_t from, size_t to, const PixelBox& box);
     void redraw_box(const PixelBox& box);
     // An unchanged draw of opaque texels one to one onto whole pixels: what

@@ -135,14 +135,9 @@ bool SdlRenderer::shows_through(const ScreenOp& op, const PixelBox& box, PixelBo
     const bool blended = (bl.src == gl::SRC_ALPHA || bl.src == gl::ONE) &&
                          (bl.dst == gl::ONE_MINUS_SRC_ALPHA || bl.dst == gl::ZERO);
     if (!blended) return false;
-    float x0 = op.v[0].pos.x, x1 = x0, y0 = op.v[0].pos.y, y1 = y0;
-    for (const Vertex& v : op.v) {
-        if (v.color.r != 255 || v.color.g != 255 || v.color.b != 255 || v.color.a != 255) return false;
-        x0 = std::min(x0, v.pos.x), x1 = std::max(x1, v.pos.x), y0 = std::min(y0, v.pos.y), y1 = std::max(y1, v.pos.y);
-    }
-    // Upright: every corner on the box's edges.
-    for (const Vertex& v : op.v)
-        if ((v.pos.x != x0 && v.pos.x != x1) || (v.pos.y != y0 && v.pos.y != y1)) return false;
+    const Vertex* k[4] = {&op.v[0], &op.v[1], &op.v[2], &op.v[3]};
+    float x0, y0, x1, y1;
+    if (!plain_upright(k, 4, x0, y0, x1, y1)) return false;
     // Screen pixels, y down.
     const float top = points_.h - y1, bottom = points_.h - y0;
     if (!op.tex->is_target()) {
