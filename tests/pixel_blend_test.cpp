@@ -280,17 +280,26 @@ TEST(PixelBlend, FilledQuadsDrawExactlyWhatSdlsTriangleFillerDraws) {
             const bool whole = c % 3 == 0;
             const int x0 = whole ? ox : ox + int(rng() % (W / 2)), y0 = whole ? oy : oy + int(rng() % (H / 2));
             const int x1 = whole ? ox + W : x0 + 1 + int(rng() % (W / 2)), y1 = whole ? oy + H : y0 + 1 + int(rng() % (H / 2));
-            std::vector<uint32_t> got = screen;
-            ASSERT_TRUE(eng::platform::blend_filled_quad(q, tex.data(), tw * 4, tw, th, got.data(), SW * 4, ox, oy, x0, y0, x1, y1));
+            // Drawn afresh, then three frames with a cache (seen, kept,
+            // drawn from the kept texels), the last cut to another box.
+            eng::platform::PixelCache cache(4 << 20);
             int wrong = 0;
-            for (int y = 0; y < SH; ++y)
-                for (int x = 0; x < SW; ++x) {
-                    const size_t i = size_t(y) * SW + size_t(x);
-                    const bool in = x >= x0 && x < x1 && y >= y0 && y < y1;
-                    if (got[i] != (in ? want[i] : screen[i]) && wrong++ < 3)
-                        ADD_FAILURE() << k.what << ", case " << c << ": pixel " << x << "," << y << " " << std::hex << got[i]
-                                      << ", SDL gives " << (in ? want[i] : screen[i]);
-                }
+            for (int frame = -1; frame < 3; ++frame, cache.next_frame()) {
+                const eng::platform::Keep keep = frame < 0 ? eng::platform::Keep{} : eng::platform::Keep{&cache, 1, 1};
+                const int bx0 = frame == 2 ? ox : x0, by0 = frame == 2 ? oy + H / 3 : y0;
+                const int bx1 = frame == 2 ? ox + W : x1, by1 = frame == 2 ? oy + H : y1;
+                std::vector<uint32_t> got = screen;
+                ASSERT_TRUE(eng::platform::blend_filled_quad(q, tex.data(), tw * 4, tw, th, got.data(), SW * 4, ox, oy, bx0,
+                                                             by0, bx1, by1, keep));
+                for (int y = 0; y < SH; ++y)
+                    for (int x = 0; x < SW; ++x) {
+                        const size_t i = size_t(y) * SW + size_t(x);
+                        const bool in = x >= bx0 && x < bx1 && y >= by0 && y < by1;
+                        if (got[i] != (in ? want[i] : screen[i]) && wrong++ < 3)
+                            ADD_FAILURE() << k.what << ", case " << c << ", frame " << frame << ": pixel " << x << ","
+                                          << y << " " << std::hex << got[i] << ", SDL gives " << (in ? want[i] : screen[i]);
+                    }
+            }
             wrong_cases += wrong > 0;
         }
         EXPECT_EQ(wrong_cases, 0) << k.what;
