@@ -270,6 +270,17 @@ private:
     SDL_Texture* frame_ = nullptr;
     std::unique_ptr<FrameScaler> scaler_;
     bool show_frame();
+    // A window of the frame's size and layout shows the frame's own pixels:
+    // the frame is drawn straight into the window's surface, and showing it
+    // only sends what changed. SDL makes a new surface when the window's size
+    // changes, so the frame takes its own pixels back (and is drawn whole)
+    // first.
+    SDL_Surface* shared_ = nullptr;  // the window surface the frame draws into
+    void* own_pixels_ = nullptr;
+    int own_pitch_ = 0;
+    bool can_share(const SDL_Surface* ws) const;
+    void share(SDL_Surface* ws);
+    void unshare();
     static int window_event_watch(void* self, SDL_Event* e);
     Size points_;
     Texture* target_ = nullptr;
