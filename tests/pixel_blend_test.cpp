@@ -18,16 +18,32 @@ namespace {
 
 using test::random_pixels;
 
+// Eight pixels at a time where the CPU has AVX2, else four: both loops.
 TEST(PixelBlend, MatchesSdlsBlitForEveryWidthAndOffset) {
+    using eng::platform::QuadLoop;
     struct Case {
         int w, h, src_skip, dst_skip;  // skips: pixels before each row's first, to unalign
+        bool runs = false;             // the picture's alpha in runs: clear, opaque, mixed
     };
-    const Case cases[] = {{1, 1, 0, 0}, {3, 2, 1, 0}, {4, 4, 0, 3}, {5, 3, 2, 1}, {17, 5, 3, 2}, {768, 4, 0, 0}};
+    const Case cases[] = {{1, 1, 0, 0},  {3, 2, 1, 0},         {4, 4, 0, 3},         {5, 3, 2, 1},       {17, 5, 3, 2},
+                          {768, 4, 0, 0}, {9, 3, 0, 0, true}, {61, 5, 3, 1, true}, {768, 3, 1, 0, true}};
+    const QuadLoop was = eng::platform::use_quad_loop(QuadLoop::best);
     std::mt19937 rng(7);
+    for (QuadLoop loop : {QuadLoop::avx2, QuadLoop::sse2})
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " skips " << c.src_skip << ", " << c.dst_skip);
+        if (!eng::platform::quad_loop_available(loop)) continue;
+        eng::platform::use_quad_loop(loop);
+        SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " skips " << c.src_skip << ", " << c.dst_skip
+                                          << (loop == QuadLoop::avx2 ? ", eight at a time" : ", four at a time")
+                                          << (c.runs ? ", in runs" : ""));
         const int sw = c.w + c.src_skip, dw = c.w + c.dst_skip;
         std::vector<uint32_t> src = random_pixels(size_t(sw) * size_t(c.h), rng, false);
+        if (c.runs)
+            for (size_t i = 0; i < src.size(); ++i) {
+                const size_t run = (i / 11) % 3;
+                if (run == 0) src[i] &= 0x00ffffffu;
+                if (run == 1) src[i] |= 0xff000000u;
+            }
         // The screen is opaque, and after a blend a little less: both kinds of destination.
         std::vector<uint32_t> dst = random_pixels(size_t(dw) * size_t(c.h), rng, true);
         for (size_t i = 0; i < dst.size(); i += 2) dst[i] = (dst[i] & 0x00ffffffu) | 0xfd000000u;
@@ -49,6 +65,7 @@ TEST(PixelBlend, MatchesSdlsBlitForEveryWidthAndOffset) {
                 ADD_FAILURE() << "pixel " << i << ": " << std::hex << dst[i] << ", SDL gives " << want[i];
         EXPECT_EQ(wrong, 0);
     }
+    eng::platform::use_quad_loop(was);
 }
 
 // Tinted and fading pictures (water drops, bubbles): blended with their

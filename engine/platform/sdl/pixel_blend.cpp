@@ -34,7 +34,7 @@ inline __m128i blend4(__m128i s, __m128i d) {
 #endif
 
 void blend_row(const uint32_t* s, uint32_t* d, int w) {
-    int x = 0;
+    int x = w >= 8 && quads::blend_wide() ? quads::blend_row_avx2(s, d, w) : 0;
 #if defined(__SSE2__)
     const __m128i amask = _mm_set1_epi32(int(0xff000000u));
     for (; x + 4 <= w; x += 4) {

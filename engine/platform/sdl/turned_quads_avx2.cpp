@@ -77,6 +77,25 @@ AVX2 void rows_avx2(const Quad& q, const Row* rows, int n) {
 }
 
 
+AVX2 int blend_row_avx2(const uint32_t* s, uint32_t* d, int w) {
+    const __m256i zero = _mm256_setzero_si256(), amask = _mm256_set1_epi32(int(0xff000000u));
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        // Most of a picture is wholly transparent or wholly opaque: skip or copy those.
+        if (_mm256_testz_si256(sv, amask)) continue;
+        auto* dp = reinterpret_cast<__m256i*>(d + x);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(sv, amask), amask)) == -1) {
+            _mm256_storeu_si256(dp, sv);
+            continue;
+        }
+        const __m256i dv = _mm256_loadu_si256(dp);
+        _mm256_storeu_si256(dp, _mm256_packus_epi16(blend_half(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(zero, dv)),
+                                                    blend_half(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(zero, dv))));
+    }
+    return x;
+}
+
 // spans_plain for eight rows at once: the same float sums in the same order
 // lane by lane (nothing fused), so the same rows come out.
 AVX2 int spans_avx2(const Spans& sp, int y0, int y1, Row* out) {
@@ -179,6 +198,7 @@ AVX2 int spans_avx2(const Spans& sp, int y0, int y1, Row* out) {
 #else
 
 bool avx2_runs() { return false; }
+int blend_row_avx2(const uint32_t*, uint32_t*, int) { return 0; }
 void rows_avx2(const Quad& q, const Row* rows, int n) { rows_plain(q, rows, n); }
 int spans_avx2(const Spans& sp, int y0, int y1, Row* out) { return spans_plain(sp, y0, y1, out); }
 
