@@ -284,7 +284,8 @@ std::vector<uint8_t> draw_scene(bool own, eng::Size screen) {
 
 // What the cache keeps belongs to one picture as it is: a picture drawn
 // after another under the same id, a picture changed since (a new version),
-// or many pictures over a small budget, are each drawn as afresh.
+// or many pictures over a small budget, are each drawn as afresh; and a
+// picture dropped leaves nothing behind.
 TEST(ScaledBlend, KeptStretchesFollowThePicture) {
     constexpr int W = 40, H = 32;
     std::mt19937 rng(31);
@@ -319,6 +320,10 @@ TEST(ScaledBlend, KeptStretchesFollowThePicture) {
             EXPECT_LE(cache.bytes(), budget);
             cache.next_frame();
         }
+        // A picture dropped takes all it kept along.
+        cache.drop(2);
+        cache.drop(1);
+        EXPECT_EQ(cache.bytes(), 0u) << "budget " << budget;
     }
 }
 

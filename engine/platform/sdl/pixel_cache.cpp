@@ -27,6 +27,7 @@ uint32_t* PixelCache::find(const Key& key, size_t n, bool& want) {
         e.first_frame = frame_;
         e.at = order_.begin();
         bytes_ += kSightingBytes;
+        ++per_id_[key[1]];
         return nullptr;
     }
     Entry& e = it->second;
@@ -38,12 +39,7 @@ uint32_t* PixelCache::find(const Key& key, size_t n, bool& want) {
 
 uint32_t* PixelCache::make(const Key& key, size_t n) {
     if (n * 4 > budget_ / 4) return nullptr;
-    auto it = kept_.find(key);
-    if (it != kept_.end()) {
-        bytes_ -= it->second.px.empty() ? kSightingBytes : it->second.px.size() * 4;
-        order_.erase(it->second.at);
-        kept_.erase(it);
-    }
+    if (auto it = kept_.find(key); it != kept_.end()) erase(it);
     while (bytes_ + n * 4 > budget_ && !order_.empty()) drop_oldest();
     order_.push_front(key);
     Entry& e = kept_[key];
@@ -51,19 +47,31 @@ uint32_t* PixelCache::make(const Key& key, size_t n) {
     e.at = order_.begin();
     e.px.resize(n);
     bytes_ += n * 4;
+    ++per_id_[key[1]];
     return e.px.data();
 }
 
-void PixelCache::drop_oldest() {
-    auto it = kept_.find(order_.back());
+void PixelCache::erase(std::unordered_map<Key, Entry, Hash>::iterator it) {
     bytes_ -= it->second.px.empty() ? kSightingBytes : it->second.px.size() * 4;
+    if (auto n = per_id_.find(it->first[1]); n != per_id_.end() && --n->second == 0) per_id_.erase(n);
+    order_.erase(it->second.at);
     kept_.erase(it);
-    order_.pop_back();
+}
+
+void PixelCache::drop_oldest() { erase(kept_.find(order_.back())); }
+
+void PixelCache::drop(int64_t id) {
+    if (!per_id_.count(id)) return;  // most pictures have nothing here
+    for (auto it = order_.begin(); it != order_.end();) {
+        const Key& k = *it++;
+        if (k[1] == id) erase(kept_.find(k));
+    }
 }
 
 void PixelCache::clear() {
     kept_.clear();
     order_.clear();
+    per_id_.clear();
     bytes_ = 0;
 }
 

@@ -30,6 +30,8 @@ public:
     uint32_t* make(const Key& key, size_t n);
     // The frame ended: keys asked for from now on are in the next.
     void next_frame() { ++frame_; }
+    // Everything kept of picture `id` (the key's second number): it is gone.
+    void drop(int64_t id);
     void clear();
     size_t bytes() const { return bytes_; }
 
@@ -47,6 +49,8 @@ private:
     uint64_t frame_ = 0;
     std::unordered_map<Key, Entry, Hash> kept_;
     std::list<Key> order_;
+    std::unordered_map<int64_t, size_t> per_id_;  // how many keys each picture has here
+    void erase(std::unordered_map<Key, Entry, Hash>::iterator it);
 };
 
 // Where a picture drawn may keep what it works out: the cache and the

@@ -295,9 +295,10 @@ private:
     std::shared_ptr<Texture> scratch_;  // the software path's canvas for rotated pictures
     std::vector<uint32_t> scratch_px_;  // a box of it, read back to blend onto the screen
     std::vector<uint32_t> canvas_px_;   // a box of a canvas, read back to draw on or to blend onto the screen
-    // Stretched and turned pictures drawn again unchanged (a few MB: a
-    // screen's small and middling pictures, not its backdrops).
-    PixelCache kept_{size_t(12) << 20};
+    // Stretched and turned pictures drawn again unchanged: a screen's
+    // particles, buttons and middling pictures, none over 512 KB (more
+    // kept measured no faster on the menu).
+    PixelCache kept_{size_t(2) << 20};
     Keep keep(const SdlTexture* t) { return t && !t->is_target() ? Keep{&kept_, t->id_, t->version_} : Keep{}; }
     struct Spare {
         SDL_Texture* tex;
