@@ -70,7 +70,8 @@ TEST(PixelBlend, MatchesSdlsBlitForEveryWidthAndOffset) {
 
 // Tinted and fading pictures (water drops, bubbles): blended with their
 // colour and opacity, exactly as SDL's blit of a modulated surface, for any
-// texel, any destination alpha, and the tails of rows past four pixels.
+// texel, any destination alpha, and the tails of rows past eight or four
+// pixels, by both loops.
 TEST(PixelBlend, TintedMatchesSdlsModulatedBlit) {
     struct Case {
         const char* what;
@@ -87,9 +88,14 @@ TEST(PixelBlend, TintedMatchesSdlsModulatedBlit) {
         {"one pixel", 17, 230, 101, 199, 1, 0, 0},
         {"three pixels", 255, 0, 255, 31, 3, 1, 2},
     };
+    using eng::platform::QuadLoop;
+    const QuadLoop was = eng::platform::use_quad_loop(QuadLoop::best);
     std::mt19937 rng(41);
+    for (QuadLoop loop : {QuadLoop::avx2, QuadLoop::sse2})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        if (!eng::platform::quad_loop_available(loop)) continue;
+        eng::platform::use_quad_loop(loop);
+        SCOPED_TRACE(::testing::Message() << c.what << (loop == QuadLoop::avx2 ? ", eight at a time" : ", four at a time"));
         constexpr int h = 64;
         const int sw = c.w + c.src_skip, dw = c.w + c.dst_skip;
         // Half the rows any texel at all, half as pictures have them (runs of clear and opaque).
@@ -120,6 +126,7 @@ TEST(PixelBlend, TintedMatchesSdlsModulatedBlit) {
                               << ", SDL gives " << want[i];
         EXPECT_EQ(wrong, 0);
     }
+    eng::platform::use_quad_loop(was);
 }
 
 // Particles: our turned-quad path must draw what SDL's triangle filler draws
