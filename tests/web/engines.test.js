@@ -227,11 +227,14 @@ for (const name of wanted) {
         return { count: names.length, differ, left, taken: Module.selkoraPicturesTaken || 0,
           fellBack: selkoraTest.log.filter((l) => l.startsWith('selkora: the game decodes its first pictures')) };
       }`);
-      t.diagnostic(`${label}: ${r.count} pictures compared; the game took ${r.taken} of the first screen's from the worker`);
+      t.diagnostic(`${label}: ${r.count - r.left.length} of ${r.count} pictures compared` +
+        `${r.left.length ? ` (left to the game: ${r.left.join(', ')})` : ''}; the game took ${r.taken} from the worker`);
       assert.ok(r.count > 300, `${label}: only ${r.count} pictures in the package`);
       assert.deepEqual(r.differ, [], `${label}: decoded otherwise than by the game`);
-      // Every picture of the game is one the worker's decoder takes.
-      assert.deepEqual(r.left, [], `${label}: left to the game's decoder`);
+      // Those the worker decodes for the first screen are all of a kind it takes.
+      const first = fs.readFileSync(path.join(root, 'tools', 'web', 'first_pictures'), 'utf8').split('\n')
+        .map((l) => l.trim()).filter((l) => l && !l.startsWith('#'));
+      assert.deepEqual(first.filter((n) => r.left.includes(n)), [], `${label}: first pictures the worker cannot decode`);
       assert.deepEqual(r.fellBack, [], `${label}: the worker decoded no pictures`);
     });
 

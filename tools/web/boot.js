@@ -28,7 +28,8 @@ window.addEventListener('error', function (e) { statusEl.textContent = 'The game
 // a module over), selkora.js fetches itself as it would without the worker.
 var selkoraLoads = (function () {
   // pictures: the first screen's, decoded by the worker, for the game's PNG
-  // decoder to take (web_pictures.cpp): {png, width, height, rgba} each.
+  // decoder to take (web_pictures.cpp): {png, width, height, rgba} each; null
+  // once the game has drawn its first frame.
   var loads = { data: null, module: null, pictures: [], dataAt: undefined, dataSettled: false, wasmSettled: false };
   var waiting = { data: [], wasm: [] };
   function settle(what) {
@@ -63,8 +64,11 @@ var selkoraLoads = (function () {
         return;
       }
       if (m.what === 'picture') {
-        m.at = performance.now();  // for the benchmarks
-        loads.pictures.push(m);
+        // After the first frame the game has asked for its first pictures: one that comes now is let go.
+        if (loads.pictures) {
+          m.at = performance.now();  // for the benchmarks
+          loads.pictures.push(m);
+        }
         return;
       }
       if (m.what === 'pictures') {

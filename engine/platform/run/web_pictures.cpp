@@ -76,7 +76,7 @@ void use_page_pictures() {
 
 void drop_page_pictures() {
     EM_ASM({
-        if (typeof selkoraLoads !== 'undefined' && selkoraLoads.pictures) selkoraLoads.pictures.length = 0;
+        if (typeof selkoraLoads !== 'undefined') selkoraLoads.pictures = null;
     });
 }
 

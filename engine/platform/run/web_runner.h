@@ -37,7 +37,8 @@ void note_frame_stepped();
 // worker decoded (web_pictures.cpp), once the platform's own decoder is set;
 // the rest it still decodes with that one.
 void use_page_pictures();
-// Lets go of the worker's pictures the game never asked for (after the first frame).
+// Lets go of the worker's pictures the game never asked for, and of those
+// still to come (after the first frame).
 void drop_page_pictures();
 
 }  // namespace eng::platform
