@@ -53,7 +53,8 @@ Module['preRun'] = [].concat(Module['preRun'] || []);
 
 // The package's files into the file system straight as nodes of their
 // folder: emscripten's own way opens, writes and closes each of them through
-// its path lookups (a fifth of the page's start before main on a slow phone).
+// its path lookups (the package's 346 files: ~120 ms of a profiled page
+// slowed 6x that way, ~20 this way).
 // Before the package is unpacked (emscripten runs the preRun list from its
 // end, and the package's own entry is its first); any other call, or a
 // runtime without these parts, goes the usual way.
