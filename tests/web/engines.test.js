@@ -198,6 +198,46 @@ for (const name of wanted) {
       await noErrors(s);
     });
 
+    // The loading worker's decoder (png_rgba.js) against the game's own, on
+    // every picture of the package: a picture taken from the worker must be
+    // the very pixels the game would have decoded.
+    step('decodes every picture beside the page to the game decoder\'s very pixels', async (t) => {
+      const r = await s.evaluate(`async () => {
+        await new Promise((resolve, reject) => {
+          const script = document.createElement('script');
+          script.src = 'png_rgba.js';
+          script.onload = resolve;
+          script.onerror = () => reject(new Error('png_rgba.js did not load'));
+          document.head.appendChild(script);
+        });
+        const names = FS.readdir('/assets').filter((n) => n.endsWith('.png'));
+        const differ = [], left = [];
+        for (const name of names) {
+          const png = FS.readFile('/assets/' + name);
+          const got = await selkoraPngRgba(png);
+          if (!got) { left.push(name); continue; }
+          const p = _malloc(png.length), q = _malloc(got.rgba.length);
+          HEAPU8.set(png, p);
+          HEAPU8.set(got.rgba, q);
+          const same = _selkora_png_check(p, png.length, q, got.width, got.height);
+          _free(p);
+          _free(q);
+          if (same !== 1) differ.push(name + (same < 0 ? ' (the game cannot decode it)' : ''));
+        }
+        return { count: names.length, differ, left, taken: Module.selkoraPicturesTaken || 0,
+          fellBack: selkoraTest.log.filter((l) => l.startsWith('selkora: the game decodes its first pictures')) };
+      }`);
+      t.diagnostic(`${label}: ${r.count - r.left.length} of ${r.count} pictures compared` +
+        `${r.left.length ? ` (left to the game: ${r.left.join(', ')})` : ''}; the game took ${r.taken} from the worker`);
+      assert.ok(r.count > 300, `${label}: only ${r.count} pictures in the package`);
+      assert.deepEqual(r.differ, [], `${label}: decoded otherwise than by the game`);
+      // Those the worker decodes for the first screen are all of a kind it takes.
+      const first = fs.readFileSync(path.join(root, 'tools', 'web', 'first_pictures'), 'utf8').split('\n')
+        .map((l) => l.trim()).filter((l) => l && !l.startsWith('#'));
+      assert.deepEqual(first.filter((n) => r.left.includes(n)), [], `${label}: first pictures the worker cannot decode`);
+      assert.deepEqual(r.fellBack, [], `${label}: the worker decoded no pictures`);
+    });
+
     step('fills the screen in portrait, and a tap lands on its design point through the letterbox', async () => {
       // Once the menu's buttons have flown in.
       await s.waitFor('() => Module.selkoraFrames > 360', [], 60000, 'the menu to settle');

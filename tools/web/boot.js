@@ -27,7 +27,10 @@ window.addEventListener('error', function (e) { statusEl.textContent = 'The game
 // could not bring (no workers, a failed download, a browser that cannot hand
 // a module over), selkora.js fetches itself as it would without the worker.
 var selkoraLoads = (function () {
-  var loads = { data: null, module: null, dataAt: undefined, dataSettled: false, wasmSettled: false };
+  // pictures: the first screen's, decoded by the worker, for the game's PNG
+  // decoder to take (web_pictures.cpp): {png, width, height, rgba} each; null
+  // once the game has drawn its first frame.
+  var loads = { data: null, module: null, pictures: [], dataAt: undefined, dataSettled: false, wasmSettled: false };
   var waiting = { data: [], wasm: [] };
   function settle(what) {
     loads[what + 'Settled'] = true;
@@ -53,17 +56,29 @@ var selkoraLoads = (function () {
       settle('wasm');
       return;
     }
-    var left = 2;
+    var left = 3;
     worker.onmessage = function (e) {
       var m = e.data;
       if (m.what === 'progress') {
         Module.setStatus('Downloading data... (' + m.loaded + '/' + m.total + ')');
         return;
       }
-      if (m.error) console.warn('selkora: the page fetches ' + m.what + ' itself: ' + m.error);
-      else if (m.what === 'data') loads.data = m.buffer;
-      else loads.module = m.module;
-      settle(m.what);
+      if (m.what === 'picture') {
+        // After the first frame the game has asked for its first pictures: one that comes now is let go.
+        if (loads.pictures) {
+          m.at = performance.now();  // for the benchmarks
+          loads.pictures.push(m);
+        }
+        return;
+      }
+      if (m.what === 'pictures') {
+        if (m.error) console.warn('selkora: the game decodes its first pictures itself: ' + m.error);
+      } else {
+        if (m.error) console.warn('selkora: the page fetches ' + m.what + ' itself: ' + m.error);
+        else if (m.what === 'data') loads.data = m.buffer;
+        else loads.module = m.module;
+        settle(m.what);
+      }
       if (--left === 0) worker.terminate();
     };
     worker.onerror = function (e) {

@@ -4,7 +4,18 @@
 // is ready ({what: 'data', buffer} handed over, not copied; {what: 'wasm',
 // module}), or {what, error} for the page to fetch it itself; the download's
 // progress as {what: 'progress', loaded, total}.
+//
+// Then the first screen's pictures, decoded here from the data (png_rgba.js)
+// while the page runs selkora.js and starts the game: each as
+// {what: 'picture', png, width, height, rgba} (both buffers handed over), and
+// {what: 'pictures'} once all are sent, or {what: 'pictures', error}. The game
+// takes a picture only when its file's bytes are the very ones decoded here,
+// and decodes any other itself, never waiting for this worker.
 'use strict';
+
+// Where the first screen's pictures lie in selkora.data, [start, end) each in
+// the order the game asks for them: filled in by tools/web/build.
+const FIRST_PICTURES = [];
 
 function fail(what, e) {
   postMessage({ what, error: String((e && e.message) || e) });
@@ -30,8 +41,11 @@ function data() {
         reject(new Error(`selkora.data: HTTP ${xhr.status}`));
         return;
       }
+      // Copied out before the data goes to the page: a few hundred KB.
+      const pictures = FIRST_PICTURES.filter(([start, end]) => end <= xhr.response.byteLength)
+        .map(([start, end]) => new Uint8Array(xhr.response.slice(start, end)));
       postMessage({ what: 'data', buffer: xhr.response }, [xhr.response]);
-      resolve();
+      resolve(pictures);
     };
     xhr.onerror = () => reject(new Error('selkora.data: the download failed'));
     xhr.send();
@@ -54,5 +68,19 @@ async function wasm() {
   postMessage({ what: 'wasm', module });
 }
 
-data().catch((e) => fail('data', e));
+async function decode(pictures) {
+  importScripts('png_rgba.js');
+  for (const png of pictures) {
+    const picture = await self.selkoraPngRgba(png);
+    if (!picture) continue;  // not one this decoder takes: the game decodes it
+    postMessage({ what: 'picture', png: png.buffer, width: picture.width, height: picture.height,
+      rgba: picture.rgba.buffer }, [png.buffer, picture.rgba.buffer]);
+  }
+  postMessage({ what: 'pictures' });
+}
+
+data().then((pictures) => decode(pictures).catch((e) => fail('pictures', e)), (e) => {
+  fail('data', e);
+  fail('pictures', 'no data');
+});
 wasm().catch((e) => fail('wasm', e));

@@ -15,6 +15,9 @@
 #include "engine/platform/run/replay.h"
 #include "engine/platform/run/replay_loop.h"
 #include "engine/platform/run/replay_recorder.h"
+#ifdef __EMSCRIPTEN__
+#include "engine/platform/run/web_runner.h"
+#endif
 #include "engine/platform/run/window_loop.h"
 #include "engine/platform/sdl/sdl_audio.h"
 #include "engine/platform/sdl/sdl_renderer.h"
@@ -111,6 +114,9 @@ int play(Director& director, Application& app, SdlRenderer& screen, const AppIde
 
 int run(Application& game, const AppIdentity& id, const Options& opt) {
     use_sdl_png_decoder();
+#ifdef __EMSCRIPTEN__
+    use_page_pictures();
+#endif
     LogFile log_file;
     if (!log_file.open(id, opt.log_file)) return 1;
 

@@ -80,6 +80,7 @@ void frame(void* arg) {
     EM_ASM({ Module.selkoraFrames = $0; }, double(loop->director->frames()));
     if (!loop->first_frame_seen && loop->director->frames() > 0) {
         loop->first_frame_seen = true;
+        drop_page_pictures();
         // Measured from the page's start, so it covers download, start-up and the first draw.
         const double ms = emscripten_get_now();
         log("window: start-up: SDL video up at %.0f ms, game launched at %.0f, first frame drawn at %.0f",

@@ -33,4 +33,12 @@ void note_start_times(double video, double launched);
 // stepping from its drawing (Module.selkoraGameMs, see web_runner.cpp).
 void note_frame_stepped();
 
+// Makes the PNG decoder take the first screen's pictures the page's loading
+// worker decoded (web_pictures.cpp), once the platform's own decoder is set;
+// the rest it still decodes with that one.
+void use_page_pictures();
+// Lets go of the worker's pictures the game never asked for, and of those
+// still to come (after the first frame).
+void drop_page_pictures();
+
 }  // namespace eng::platform
