@@ -18,16 +18,32 @@ namespace {
 
 using test::random_pixels;
 
+// Eight pixels at a time where the CPU has AVX2, else four: both loops.
 TEST(PixelBlend, MatchesSdlsBlitForEveryWidthAndOffset) {
+    using eng::platform::QuadLoop;
     struct Case {
         int w, h, src_skip, dst_skip;  // skips: pixels before each row's first, to unalign
+        bool runs = false;             // the picture's alpha in runs: clear, opaque, mixed
     };
-    const Case cases[] = {{1, 1, 0, 0}, {3, 2, 1, 0}, {4, 4, 0, 3}, {5, 3, 2, 1}, {17, 5, 3, 2}, {768, 4, 0, 0}};
+    const Case cases[] = {{1, 1, 0, 0},  {3, 2, 1, 0},         {4, 4, 0, 3},         {5, 3, 2, 1},       {17, 5, 3, 2},
+                          {768, 4, 0, 0}, {9, 3, 0, 0, true}, {61, 5, 3, 1, true}, {768, 3, 1, 0, true}};
+    const QuadLoop was = eng::platform::use_quad_loop(QuadLoop::best);
     std::mt19937 rng(7);
+    for (QuadLoop loop : {QuadLoop::avx2, QuadLoop::sse2})
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " skips " << c.src_skip << ", " << c.dst_skip);
+        if (!eng::platform::quad_loop_available(loop)) continue;
+        eng::platform::use_quad_loop(loop);
+        SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h << " skips " << c.src_skip << ", " << c.dst_skip
+                                          << (loop == QuadLoop::avx2 ? ", eight at a time" : ", four at a time")
+                                          << (c.runs ? ", in runs" : ""));
         const int sw = c.w + c.src_skip, dw = c.w + c.dst_skip;
         std::vector<uint32_t> src = random_pixels(size_t(sw) * size_t(c.h), rng, false);
+        if (c.runs)
+            for (size_t i = 0; i < src.size(); ++i) {
+                const size_t run = (i / 11) % 3;
+                if (run == 0) src[i] &= 0x00ffffffu;
+                if (run == 1) src[i] |= 0xff000000u;
+            }
         // The screen is opaque, and after a blend a little less: both kinds of destination.
         std::vector<uint32_t> dst = random_pixels(size_t(dw) * size_t(c.h), rng, true);
         for (size_t i = 0; i < dst.size(); i += 2) dst[i] = (dst[i] & 0x00ffffffu) | 0xfd000000u;
@@ -49,11 +65,13 @@ TEST(PixelBlend, MatchesSdlsBlitForEveryWidthAndOffset) {
                 ADD_FAILURE() << "pixel " << i << ": " << std::hex << dst[i] << ", SDL gives " << want[i];
         EXPECT_EQ(wrong, 0);
     }
+    eng::platform::use_quad_loop(was);
 }
 
 // Tinted and fading pictures (water drops, bubbles): blended with their
 // colour and opacity, exactly as SDL's blit of a modulated surface, for any
-// texel, any destination alpha, and the tails of rows past four pixels.
+// texel, any destination alpha, and the tails of rows past eight or four
+// pixels, by both loops.
 TEST(PixelBlend, TintedMatchesSdlsModulatedBlit) {
     struct Case {
         const char* what;
@@ -70,9 +88,14 @@ TEST(PixelBlend, TintedMatchesSdlsModulatedBlit) {
         {"one pixel", 17, 230, 101, 199, 1, 0, 0},
         {"three pixels", 255, 0, 255, 31, 3, 1, 2},
     };
+    using eng::platform::QuadLoop;
+    const QuadLoop was = eng::platform::use_quad_loop(QuadLoop::best);
     std::mt19937 rng(41);
+    for (QuadLoop loop : {QuadLoop::avx2, QuadLoop::sse2})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
+        if (!eng::platform::quad_loop_available(loop)) continue;
+        eng::platform::use_quad_loop(loop);
+        SCOPED_TRACE(::testing::Message() << c.what << (loop == QuadLoop::avx2 ? ", eight at a time" : ", four at a time"));
         constexpr int h = 64;
         const int sw = c.w + c.src_skip, dw = c.w + c.dst_skip;
         // Half the rows any texel at all, half as pictures have them (runs of clear and opaque).
@@ -103,6 +126,7 @@ TEST(PixelBlend, TintedMatchesSdlsModulatedBlit) {
                               << ", SDL gives " << want[i];
         EXPECT_EQ(wrong, 0);
     }
+    eng::platform::use_quad_loop(was);
 }
 
 // Particles: our turned-quad path must draw what SDL's triangle filler draws
@@ -280,17 +304,26 @@ TEST(PixelBlend, FilledQuadsDrawExactlyWhatSdlsTriangleFillerDraws) {
             const bool whole = c % 3 == 0;
             const int x0 = whole ? ox : ox + int(rng() % (W / 2)), y0 = whole ? oy : oy + int(rng() % (H / 2));
             const int x1 = whole ? ox + W : x0 + 1 + int(rng() % (W / 2)), y1 = whole ? oy + H : y0 + 1 + int(rng() % (H / 2));
-            std::vector<uint32_t> got = screen;
-            ASSERT_TRUE(eng::platform::blend_filled_quad(q, tex.data(), tw * 4, tw, th, got.data(), SW * 4, ox, oy, x0, y0, x1, y1));
+            // Drawn afresh, then three frames with a cache (seen, kept,
+            // drawn from the kept texels), the last cut to another box.
+            eng::platform::PixelCache cache(4 << 20);
             int wrong = 0;
-            for (int y = 0; y < SH; ++y)
-                for (int x = 0; x < SW; ++x) {
-                    const size_t i = size_t(y) * SW + size_t(x);
-                    const bool in = x >= x0 && x < x1 && y >= y0 && y < y1;
-                    if (got[i] != (in ? want[i] : screen[i]) && wrong++ < 3)
-                        ADD_FAILURE() << k.what << ", case " << c << ": pixel " << x << "," << y << " " << std::hex << got[i]
-                                      << ", SDL gives " << (in ? want[i] : screen[i]);
-                }
+            for (int frame = -1; frame < 3; ++frame, cache.next_frame()) {
+                const eng::platform::Keep keep = frame < 0 ? eng::platform::Keep{} : eng::platform::Keep{&cache, 1, 1};
+                const int bx0 = frame == 2 ? ox : x0, by0 = frame == 2 ? oy + H / 3 : y0;
+                const int bx1 = frame == 2 ? ox + W : x1, by1 = frame == 2 ? oy + H : y1;
+                std::vector<uint32_t> got = screen;
+                ASSERT_TRUE(eng::platform::blend_filled_quad(q, tex.data(), tw * 4, tw, th, got.data(), SW * 4, ox, oy, bx0,
+                                                             by0, bx1, by1, keep));
+                for (int y = 0; y < SH; ++y)
+                    for (int x = 0; x < SW; ++x) {
+                        const size_t i = size_t(y) * SW + size_t(x);
+                        const bool in = x >= bx0 && x < bx1 && y >= by0 && y < by1;
+                        if (got[i] != (in ? want[i] : screen[i]) && wrong++ < 3)
+                            ADD_FAILURE() << k.what << ", case " << c << ", frame " << frame << ": pixel " << x << ","
+                                          << y << " " << std::hex << got[i] << ", SDL gives " << (in ? want[i] : screen[i]);
+                    }
+            }
             wrong_cases += wrong > 0;
         }
         EXPECT_EQ(wrong_cases, 0) << k.what;

@@ -608,6 +608,50 @@ TEST_P(LetterboxedWindow, BarsShowTheBarColourAndTheAreaOnlyTheGame) {
                         {75, 495, bar}});
 }
 
+// A window of exactly the area's size shows the frame's own pixels (without
+// a GPU the frame is drawn straight into the window): every frame of a
+// moving picture shows, and so it does after the window is made another
+// size, where SDL gives the window new pixels, and made that size again.
+TEST_P(LetterboxedWindow, AWindowOfTheAreasSizeShowsEveryFrameThroughResizes) {
+    auto resize = [&](int ww, int wh) {
+        SDL_SetWindowSize(window_, ww, wh);
+        int w = 0, h = 0;
+        for (int i = 0; i < 100 && (w != ww || h != wh); ++i) {
+            SDL_PumpEvents();
+            SDL_Delay(10);
+            SDL_GetRendererOutputSize(SDL_GetRenderer(window_), &w, &h);
+        }
+        return w == ww && h == wh;
+    };
+    if (!resize(100, 200)) GTEST_SKIP() << "the window cannot be made 100x200";
+    Sprite* square = scene->add_child(std::make_unique<Sprite>());
+    std::vector<uint8_t> px(20 * 20 * 4, 0);
+    for (size_t i = 0; i < px.size(); i += 4) px[i + 1] = px[i + 3] = 255;
+    square->set_texture(renderer->create_texture(20, 20, px.data()), {20, 20});
+    // The square's centre and a point it has left, in the window's pixels
+    // (the area scaled by `scale` from `top`).
+    auto moves = [&](const char* when, int frames, float scale, int top) {
+        for (int f = 0; f < frames; ++f) {
+            const float x = 15 + float((f * 7) % 70), y = 60 + float(f % 5) * 20;
+            square->set_position(x, y);
+            frame_then([&] {
+                auto at = [&](float px_x, float px_y) {
+                    return window_pixel(int(px_x * scale), top + int((200 - px_y) * scale));
+                };
+                const Rgba centre = at(x, y), left = at(x - 14, y), above = at(x, y + 14);
+                EXPECT_TRUE(near(centre, green, 2)) << when << ", frame " << f << ": " << centre;
+                EXPECT_TRUE(near(left, black, 2)) << when << ", frame " << f << ": left of it " << left;
+                EXPECT_TRUE(near(above, black, 2)) << when << ", frame " << f << ": above it " << above;
+            });
+        }
+    };
+    moves("one to one", 12, 1, 0);
+    if (!resize(150, 500)) GTEST_SKIP() << "the window stayed its size";
+    moves("made tall", 6, 1.5f, 100);
+    if (!resize(100, 200)) GTEST_SKIP() << "the window stayed its size";
+    moves("one to one again", 12, 1, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Renderers, LetterboxedWindow, ::testing::Values("", "software"),
                          [](const ::testing::TestParamInfo<std::string>& i) {
                              return i.param.empty() ? std::string("sdls_choice") : i.param;

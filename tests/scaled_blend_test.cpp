@@ -187,13 +187,18 @@ TEST(ScaledBlend, DrawsWhatSdlsScaledCopyDraws) {
         draw.dx = c.dst.x, draw.dy = c.dst.y, draw.dw = c.dst.w, draw.dh = c.dst.h;
         draw.blend = int(c.mode);
         draw.r = c.colour.r, draw.g = c.colour.g, draw.b = c.colour.b, draw.a = c.colour.a;
+        // Drawn afresh, then three frames with a cache: seen, kept, drawn from the kept stretch.
+        eng::platform::PixelCache cache(1 << 20);
+        for (int frame = -1; frame < 3; ++frame, cache.next_frame())
         for (const SDL_Rect& clip : clips) {
-            SCOPED_TRACE(::testing::Message() << "clip " << clip.x << ", " << clip.y << ", " << clip.w << " x " << clip.h);
+            SCOPED_TRACE(::testing::Message() << "clip " << clip.x << ", " << clip.y << ", " << clip.w << " x " << clip.h
+                                              << ", frame " << frame);
             std::vector<uint32_t> got = screen;
             SDL_Surface* g = SDL_CreateRGBSurfaceWithFormatFrom(got.data(), W, H, 32, W * 4, SDL_PIXELFORMAT_ARGB8888);
             ASSERT_TRUE(g) << SDL_GetError();
+            const eng::platform::Keep keep = frame < 0 ? eng::platform::Keep{} : eng::platform::Keep{&cache, 1, 1};
             ASSERT_TRUE(eng::platform::draw_scaled(tex.data(), c.tw * 4, draw, g, clip.x, clip.y, clip.x + clip.w,
-                                                   clip.y + clip.h));
+                                                   clip.y + clip.h, keep));
             SDL_FreeSurface(g);
             int wrong = 0;
             for (int y = 0; y < H; ++y)
@@ -275,6 +280,51 @@ std::vector<uint8_t> draw_scene(bool own, eng::Size screen) {
     renderer.reset();
     eng::platform::use_own_scaled_copies(true);
     return px;
+}
+
+// What the cache keeps belongs to one picture as it is: a picture drawn
+// after another under the same id, a picture changed since (a new version),
+// or many pictures over a small budget, are each drawn as afresh; and a
+// picture dropped leaves nothing behind.
+TEST(ScaledBlend, KeptStretchesFollowThePicture) {
+    constexpr int W = 40, H = 32;
+    std::mt19937 rng(31);
+    const std::vector<uint32_t> screen = random_pixels(size_t(W) * H, rng, true);
+    auto draw = [&](const std::vector<uint32_t>& tex, int tw, int dw, eng::platform::Keep keep) {
+        ScaledDraw d;
+        d.sw = tw, d.sh = 6, d.dx = 3, d.dy = 2, d.dw = dw, d.dh = 9;
+        std::vector<uint32_t> got = screen;
+        SDL_Surface* g = SDL_CreateRGBSurfaceWithFormatFrom(got.data(), W, H, 32, W * 4, SDL_PIXELFORMAT_ARGB8888);
+        EXPECT_TRUE(g && eng::platform::draw_scaled(tex.data(), tw * 4, d, g, 0, 0, W, H, keep));
+        SDL_FreeSurface(g);
+        return got;
+    };
+    const std::vector<uint32_t> a = random_pixels(8 * 6, rng, false), b = random_pixels(8 * 6, rng, false);
+    struct Step {
+        const char* what;
+        const std::vector<uint32_t>& tex;
+        uint64_t id, version;
+        int dw;
+    };
+    const Step steps[] = {
+        {"a picture, first seen", a, 1, 1, 20}, {"kept", a, 1, 1, 20}, {"from the kept stretch", a, 1, 1, 20},
+        {"its next version", b, 1, 2, 20},      {"kept", b, 1, 2, 20}, {"from the kept stretch", b, 1, 2, 20},
+        {"another picture", a, 2, 1, 20},       {"kept", a, 2, 1, 20}, {"at another size", a, 2, 1, 31},
+        {"kept", a, 2, 1, 31},                  {"the size before", a, 2, 1, 20},
+    };
+    for (size_t budget : {size_t(1) << 20, size_t(3000)}) {  // the small one keeps three at most, not the wide one
+        eng::platform::PixelCache cache(budget);
+        for (const Step& st : steps) {
+            SCOPED_TRACE(::testing::Message() << st.what << ", budget " << budget);
+            EXPECT_EQ(draw(st.tex, 8, st.dw, {&cache, st.id, st.version}), draw(st.tex, 8, st.dw, {}));
+            EXPECT_LE(cache.bytes(), budget);
+            cache.next_frame();
+        }
+        // A picture dropped takes all it kept along.
+        cache.drop(2);
+        cache.drop(1);
+        EXPECT_EQ(cache.bytes(), 0u) << "budget " << budget;
+    }
 }
 
 TEST(ScaledBlend, ScenesOfScaledPicturesLookAsSdlDrawsThem) {

@@ -34,7 +34,7 @@ inline __m128i blend4(__m128i s, __m128i d) {
 #endif
 
 void blend_row(const uint32_t* s, uint32_t* d, int w) {
-    int x = 0;
+    int x = w >= 8 && quads::blend_wide() ? quads::blend_row_avx2(s, d, w) : 0;
 #if defined(__SSE2__)
     const __m128i amask = _mm_set1_epi32(int(0xff000000u));
     for (; x + 4 <= w; x += 4) {
@@ -75,7 +75,7 @@ inline __m128i tinted2(__m128i s, __m128i d, __m128i mod) {
 #endif
 
 void blend_tinted_row(const uint32_t* s, uint32_t* d, int w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    int x = 0;
+    int x = w >= 8 && quads::blend_wide() ? quads::blend_tinted_row_avx2(s, d, w, r, g, b, a) : 0;
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128(), amask = _mm_set1_epi32(int(0xff000000u));
     const __m128i mod = _mm_set_epi16(short(a), short(r), short(g), short(b), short(a), short(r), short(g), short(b));

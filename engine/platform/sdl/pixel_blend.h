@@ -5,6 +5,8 @@
 // full-screen half-transparent layer is then a third of a frame's budget.
 #include <cstdint>
 
+#include "engine/platform/sdl/pixel_cache.h"
+
 namespace eng::platform {
 
 // Blends a `w` x `h` block of `src` (rows `src_pitch` bytes apart) onto `dst`.
@@ -95,11 +97,13 @@ struct FilledQuadKey {
 FilledQuadKey filled_quad_key(const FilledQuad& q, int tw, int th);
 // Whether blend_filled_quad draws `q` (false: too big for the filler uncut, or far off).
 bool filled_quad_drawable(const FilledQuad& q, int tw, int th);
+// With `keep`, a quad drawn again with the same key is blended from its
+// texels as kept.
 bool blend_filled_quad(const FilledQuad& q, const uint32_t* tex, int tex_pitch, int tw, int th, uint32_t* dst,
-                       int dst_pitch, int ox, int oy, int x0, int y0, int x1, int y1);
+                       int dst_pitch, int ox, int oy, int x0, int y0, int x1, int y1, Keep keep = {});
 
-// The pixel loops draw_turned_quad may run: eight pixels at a time (where the
-// CPU has AVX2), four (SSE2), one. All give the same pixels; by default it
+// The pixel loops draw_turned_quad and blend_argb may run: eight pixels at a
+// time (where the CPU has AVX2), four (SSE2), one (draw_turned_quad only). All give the same pixels; by default it
 // takes the fastest this CPU runs, and tests force each in turn.
 enum class QuadLoop { best, avx2, sse2, plain };
 bool quad_loop_available(QuadLoop loop);

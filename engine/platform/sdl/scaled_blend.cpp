@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -369,10 +370,59 @@ void stretch_linear(const uint32_t* src, int src_pitch, int sw, int sh, int dw, 
     if (y < y1) s.row(y, at(y));
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The whole of d's stretch, kept from the second frame it is drawn in; null
+// while it is not.
+const uint32_t* kept_stretch(const uint32_t* src, int src_pitch, const ScaledDraw& d, const Keep& keep) {
+    if (!keep.cache) return nullptr;
+    const PixelCache::Key key{1, int64_t(keep.id), int64_t(keep.version), d.sx, d.sy, d.sw, d.sh, d.dw, d.dh};
+    const size_t n = size_t(d.dw) * size_t(d.dh);
+    bool want = false;
+    if (const uint32_t* px = keep.cache->find(key, n, want)) return px;
+    uint32_t* px = want ? keep.cache->make(key, n) : nullptr;
+    if (px) stretch_linear(src, src_pitch, d.sw, d.sh, d.dw, d.dh, 0, 0, d.dw, d.dh, px, d.dw * 4);
+    return px;
+}
+
+// w x h pixels of a kept stretch (rows d.dw apart) drawn at (x, y) as d says.
+void from_kept(const uint32_t* from, const ScaledDraw& d, SDL_Surface* dst, int x, int y, int w, int h) {
+    const int from_pitch = d.dw * 4;
+    auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + size_t(y) * size_t(dst->pitch) + size_t(x) * 4);
+    const bool white = (d.r & d.g & d.b & d.a) == 255;
+    if (white && d.blend == SDL_BLENDMODE_BLEND) {
+        blend_argb(from, from_pitch, to, dst->pitch, w, h);
+    } else if (white && d.blend == SDL_BLENDMODE_NONE) {
+        for (int k = 0; k < h; ++k)
+            std::memcpy(reinterpret_cast<uint8_t*>(to) + size_t(k) * size_t(dst->pitch), from + size_t(k) * size_t(d.dw),
+                        size_t(w) * 4);
+    } else if (!white && d.blend == SDL_BLENDMODE_BLEND) {
+        blend_tinted(from, from_pitch, to, dst->pitch, w, h, d.r, d.g, d.b, d.a);
+    } else {
+        SDL_Surface* rows = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(from), w, h, 32, from_pitch,
+                                                               SDL_PIXELFORMAT_ARGB8888);
+        if (!rows) return;
+        SDL_SetSurfaceBlendMode(rows, SDL_BlendMode(d.blend));
+        SDL_SetSurfaceColorMod(rows, d.r, d.g, d.b);
+        SDL_SetSurfaceAlphaMod(rows, d.a);
+        SDL_Rect clip_was{};
+        SDL_GetClipRect(dst, &clip_was);
+        SDL_SetClipRect(dst, nullptr);
+        SDL_Rect at{x, y, w, h};
+        SDL_BlitSurface(rows, nullptr, dst, &at);
+        SDL_SetClipRect(dst, &clip_was);
+        SDL_FreeSurface(rows);
+    }
+}
+#endif
+
+}  // namespace
+
 bool draw_scaled(const uint32_t* tex, int tex_pitch, const ScaledDraw& d, SDL_Surface* dst, int x0, int y0, int x1,
-                 int y1) {
+                 int y1, Keep keep) {
 #if !defined(__SSE2__)
-    (void)tex, (void)tex_pitch, (void)d, (void)dst, (void)x0, (void)y0, (void)x1, (void)y1;
+    (void)tex, (void)tex_pitch, (void)d, (void)dst, (void)x0, (void)y0, (void)x1, (void)y1, (void)keep;
     return false;
 #else
     if (!dst || !dst->format || dst->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_MUSTLOCK(dst)) return false;
@@ -386,6 +436,11 @@ bool draw_scaled(const uint32_t* tex, int tex_pitch, const ScaledDraw& d, SDL_Su
     const bool blend = white && d.blend == SDL_BLENDMODE_BLEND, copy = white && d.blend == SDL_BLENDMODE_NONE;
     const bool tinted = !white && d.blend == SDL_BLENDMODE_BLEND;
     const int w = x1 - x0;
+    const auto* src = reinterpret_cast<const uint8_t*>(tex) + size_t(d.sy) * size_t(tex_pitch) + size_t(d.sx) * 4;
+    if (const uint32_t* kept = kept_stretch(reinterpret_cast<const uint32_t*>(src), tex_pitch, d, keep)) {
+        from_kept(kept + size_t(y0 - d.dy) * size_t(d.dw) + size_t(x0 - d.dx), d, dst, x0, y0, w, y1 - y0);
+        return true;
+    }
     // A few rows at a time stay in the cache between the stretch and the
     // blend; SDL's own blit is called for more at once.
     const int block = blend || copy || tinted ? 2 : 16;
@@ -403,7 +458,6 @@ bool draw_scaled(const uint32_t* tex, int tex_pitch, const ScaledDraw& d, SDL_Su
         SDL_GetClipRect(dst, &clip_was);
         SDL_SetClipRect(dst, nullptr);
     }
-    const auto* src = reinterpret_cast<const uint8_t*>(tex) + size_t(d.sy) * size_t(tex_pitch) + size_t(d.sx) * 4;
     Stretch s(reinterpret_cast<const uint32_t*>(src), tex_pitch, d.sw, d.sh, d.dw, d.dh, x0 - d.dx, x1 - d.dx);
     for (int y = y0; y < y1; y += block) {
         const int n = std::min(block, y1 - y);

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "engine/core/renderer.h"
+#include "engine/platform/sdl/pixel_cache.h"
 
 struct SDL_Surface;
 
@@ -38,9 +39,10 @@ struct ScaledDraw {
 // onto the ARGB8888 surface `dst`, only into its pixels [x0, x1) x [y0, y1):
 // there, the pixels SDL's linear scaled copy gives without a clip. False,
 // drawing nothing, where that cannot be matched (another target format, or
-// a build without SSE2, where SDL filters with other roundings).
+// a build without SSE2, where SDL filters with other roundings). With
+// `keep`, a stretch asked for again is kept and blended from there.
 bool draw_scaled(const uint32_t* tex, int tex_pitch, const ScaledDraw& d, SDL_Surface* dst, int x0, int y0, int x1,
-                 int y1);
+                 int y1, Keep keep = {});
 
 // The software renderer draws scaled pictures this way, into canvases too,
 // and blends canvases onto the screen with blend_argb (on at the start); off

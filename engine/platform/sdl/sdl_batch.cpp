@@ -222,6 +222,7 @@ void SdlRenderer::end_frame() {
     if (n_ops_) resolve(true);
     clear_now();
     SDL_RenderFlush(renderer_);
+    kept_.next_frame();
 }
 
 }  // namespace eng::platform

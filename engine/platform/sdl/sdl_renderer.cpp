@@ -37,6 +37,7 @@ SdlRenderer::~SdlRenderer() {
     for (const Spare& s : spare_) SDL_DestroyTexture(s.tex);
     spare_.clear();
     SDL_DestroyRenderer(renderer_);
+    unshare();
     if (surface_) SDL_FreeSurface(surface_);
     if (frame_) SDL_DestroyTexture(frame_);
     if (window_) SDL_DelEventWatch(window_event_watch, this);

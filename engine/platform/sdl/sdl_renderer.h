@@ -12,6 +12,7 @@
 
 #include "engine/core/renderer.h"
 #include "engine/platform/sdl/pixel_blend.h"
+#include "engine/platform/sdl/pixel_cache.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -269,6 +270,17 @@ private:
     SDL_Texture* frame_ = nullptr;
     std::unique_ptr<FrameScaler> scaler_;
     bool show_frame();
+    // A window of the frame's size and layout shows the frame's own pixels:
+    // the frame is drawn straight into the window's surface, and showing it
+    // only sends what changed. SDL makes a new surface when the window's size
+    // changes, so the frame takes its own pixels back (and is drawn whole)
+    // first.
+    SDL_Surface* shared_ = nullptr;  // the window surface the frame draws into
+    void* own_pixels_ = nullptr;
+    int own_pitch_ = 0;
+    bool can_share(const SDL_Surface* ws) const;
+    void share(SDL_Surface* ws);
+    void unshare();
     static int window_event_watch(void* self, SDL_Event* e);
     Size points_;
     Texture* target_ = nullptr;
@@ -283,6 +295,11 @@ private:
     std::shared_ptr<Texture> scratch_;  // the software path's canvas for rotated pictures
     std::vector<uint32_t> scratch_px_;  // a box of it, read back to blend onto the screen
     std::vector<uint32_t> canvas_px_;   // a box of a canvas, read back to draw on or to blend onto the screen
+    // Stretched and turned pictures drawn again unchanged: a screen's
+    // particles, buttons and middling pictures, none over 512 KB (more
+    // kept measured no faster on the menu).
+    PixelCache kept_{size_t(2) << 20};
+    Keep keep(const SdlTexture* t) { return t && !t->is_target() ? Keep{&kept_, t->id_, t->version_} : Keep{}; }
     struct Spare {
         SDL_Texture* tex;
         bool target;

@@ -101,7 +101,7 @@ bool SdlRenderer::software_scaled(Batch& b, const SdlVert& a, const SdlVert& c) 
     if (SDL_LockTexture(t, nullptr, &pixels, &pitch) != 0) return false;
     const PixelBox clip = clipping_ ? clip_ : PixelBox{0, 0, screen->w, screen->h};
     const bool drawn = draw_scaled(static_cast<const uint32_t*>(pixels), pitch, d, screen, clip.x0, clip.y0,
-                                   clip.x1, clip.y1);
+                                   clip.x1, clip.y1, keep(b.tex));
     SDL_UnlockTexture(t);
     return drawn;
 }

@@ -262,7 +262,7 @@ bool SdlRenderer::software_filled_quad(Batch& b, const SdlVert* const* p, int bx
     const PixelBox on{std::max(bx, clip.x0), std::max(by, clip.y0), std::min(bx + bw, clip.x1), std::min(by + bh, clip.y1)};
     return draw_locked(b, [&](const uint32_t* tex, int pitch) {
         return on.empty() || blend_filled_quad(q, tex, pitch, b.tex_w, b.tex_h, static_cast<uint32_t*>(screen->pixels),
-                                               screen->pitch, bx, by, on.x0, on.y0, on.x1, on.y1);
+                                               screen->pitch, bx, by, on.x0, on.y0, on.x1, on.y1, keep(b.tex));
     });
 }
 

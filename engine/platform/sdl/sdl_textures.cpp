@@ -25,6 +25,7 @@ SdlTexture::~SdlTexture() {
     if (!owner_) return;  // the renderer went first and freed it
     if (owner_->target_ == this) owner_->set_target(nullptr);
     owner_->live_.erase(this);
+    if (!target_) owner_->kept_.drop(id_);
     owner_->release(tex_, spare_ok_, target_);
 }
 

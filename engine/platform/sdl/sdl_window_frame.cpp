@@ -40,7 +40,25 @@ bool SdlRenderer::show_frame() {
     // A frame that changed nothing is not sent again; one new window surface
     // (resized, uncovered) gets all of it.
     if (ws != shown_surface_ || ws->w != shown_w_ || ws->h != shown_h_) show_all_ = true;
+    if (shared_ && (ws != shared_ || ws->pixels != surface_->pixels || !can_share(ws))) {
+        // Not to be met: a new surface comes with a window event, which took the frame back.
+        unshare();
+        unshown_all_ = true;
+    }
     if (!show_all_ && !unshown_all_ && unshown_.empty()) return true;
+    if (shared_) {
+        // Already there: only which boxes changed is sent.
+        std::vector<SDL_Rect> sent;
+        if (!show_all_ && !unshown_all_) {
+            merge(unshown_);
+            for (const PixelBox& b : unshown_) sent.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
+        }
+        const bool all = show_all_ || unshown_all_;
+        show_all_ = unshown_all_ = false;
+        unshown_.clear();
+        if (all) return SDL_UpdateWindowSurface(window_) == 0;
+        return sent.empty() || SDL_UpdateWindowSurfaceRects(window_, sent.data(), int(sent.size())) == 0;
+    }
     if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return false;
     const PixelLayout layout{f->Rshift, f->Gshift, f->Bshift, f->Amask};
     const uint32_t bar_rgb = uint32_t(bars_.r) << 16 | uint32_t(bars_.g) << 8 | bars_.b;
@@ -66,9 +84,40 @@ bool SdlRenderer::show_frame() {
     shown_surface_ = ws;
     shown_w_ = ws->w;
     shown_h_ = ws->h;
+    // The window holds all of the frame now: from here on it is drawn there.
+    if (all && can_share(ws)) share(ws);
     if (all) return SDL_UpdateWindowSurface(window_) == 0;
     if (sent.empty()) return true;
     return SDL_UpdateWindowSurfaceRects(window_, sent.data(), int(sent.size())) == 0;
+}
+
+// The window's pixels are the frame's as they stand: its size, four bytes a
+// pixel in the frame's order, and no alpha shown (the frame's is its own).
+bool SdlRenderer::can_share(const SDL_Surface* ws) const {
+    const SDL_PixelFormat* f = ws->format;
+    return surface_ && !SDL_MUSTLOCK(ws) && !SDL_MUSTLOCK(surface_) && ws->w == surface_->w && ws->h == surface_->h &&
+           f->BytesPerPixel == 4 && f->Rmask == 0x00ff0000u && f->Gmask == 0x0000ff00u && f->Bmask == 0x000000ffu &&
+           f->Amask == 0 && ws->pitch >= ws->w * 4 && ws->pitch % 4 == 0;
+}
+
+void SdlRenderer::share(SDL_Surface* ws) {
+    if (!shared_) {
+        own_pixels_ = surface_->pixels;
+        own_pitch_ = surface_->pitch;
+    }
+    surface_->pixels = ws->pixels;
+    surface_->pitch = ws->pitch;
+    shared_ = ws;
+}
+
+// The frame's own pixels back, without reading the window's (which SDL may
+// have freed already): it is drawn whole next time.
+void SdlRenderer::unshare() {
+    if (!shared_) return;
+    surface_->pixels = own_pixels_;
+    surface_->pitch = own_pitch_;
+    shared_ = nullptr;
+    prev_valid_ = false;
 }
 
 int SdlRenderer::window_event_watch(void* self, SDL_Event* e) {
@@ -80,6 +129,10 @@ int SdlRenderer::window_event_watch(void* self, SDL_Event* e) {
         case SDL_WINDOWEVENT_RESTORED:
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             r->show_all_ = true;
+            if (e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) r->unshare();
+            break;
+        case SDL_WINDOWEVENT_RESIZED:
+            r->unshare();
             break;
         }
     }

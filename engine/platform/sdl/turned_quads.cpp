@@ -117,6 +117,11 @@ void (*rows_loop(const quads::Quad& q))(const quads::Quad&, const quads::Row*, i
 
 }  // namespace
 
+bool quads::blend_wide() {
+    static const bool avx2 = quads::avx2_runs();
+    return avx2 && (g_loop == QuadLoop::best || g_loop == QuadLoop::avx2);
+}
+
 bool quad_loop_available(QuadLoop loop) {
     switch (loop) {
     case QuadLoop::avx2: return quads::avx2_runs();

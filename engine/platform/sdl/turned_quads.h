@@ -57,4 +57,12 @@ void rows_avx2(const Quad& q, const Row* rows, int n);
 bool sse2_runs();
 bool avx2_runs();
 
+// blend_argb's row eight pixels at a time, as far as whole eights reach:
+// the pixels done.
+int blend_row_avx2(const uint32_t* s, uint32_t* d, int w);
+// blend_tinted's the same way.
+int blend_tinted_row_avx2(const uint32_t* s, uint32_t* d, int w, uint32_t r, uint32_t g, uint32_t b, uint32_t a);
+// Whether blend_argb and blend_tinted take them: the CPU has AVX2 and no narrower loop was asked for.
+bool blend_wide();
+
 }  // namespace eng::platform::quads

@@ -77,6 +77,64 @@ AVX2 void rows_avx2(const Quad& q, const Row* rows, int n) {
 }
 
 
+AVX2 int blend_row_avx2(const uint32_t* s, uint32_t* d, int w) {
+    const __m256i zero = _mm256_setzero_si256(), amask = _mm256_set1_epi32(int(0xff000000u));
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        // Most of a picture is wholly transparent or wholly opaque: skip or copy those.
+        if (_mm256_testz_si256(sv, amask)) continue;
+        auto* dp = reinterpret_cast<__m256i*>(d + x);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(sv, amask), amask)) == -1) {
+            _mm256_storeu_si256(dp, sv);
+            continue;
+        }
+        const __m256i dv = _mm256_loadu_si256(dp);
+        _mm256_storeu_si256(dp, _mm256_packus_epi16(blend_half(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(zero, dv)),
+                                                    blend_half(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(zero, dv))));
+    }
+    return x;
+}
+
+namespace {
+
+// x / 255 in every 16-bit lane (x up to 255 * 255), rounded down.
+AVX2 inline __attribute__((always_inline)) __m256i div255(__m256i x) {
+    x = _mm256_add_epi16(x, _mm256_set1_epi16(1));
+    return _mm256_srli_epi16(_mm256_add_epi16(x, _mm256_srli_epi16(x, 8)), 8);
+}
+
+// Four pixels as 16-bit channels: s modulated by `mod`, weighted by its
+// alpha, over d, as blend_tinted_pixel.
+AVX2 inline __attribute__((always_inline)) __m256i tinted4(__m256i s, __m256i d, __m256i mod) {
+    const __m256i n255 = _mm256_set1_epi16(255);
+    const __m256i t = div255(_mm256_mullo_epi16(s, mod));
+    const __m256i a = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(t, 0xff), 0xff);
+    // The modulated alpha in every channel, 255 in the alpha's own so that it stays.
+    const __m256i alpha_lanes = _mm256_set1_epi64x(int64_t(0xffff000000000000ull));
+    const __m256i weight = _mm256_blendv_epi8(a, n255, alpha_lanes);
+    return _mm256_add_epi16(div255(_mm256_mullo_epi16(t, weight)), div255(_mm256_mullo_epi16(d, _mm256_sub_epi16(n255, a))));
+}
+
+}  // namespace
+
+AVX2 int blend_tinted_row_avx2(const uint32_t* s, uint32_t* d, int w, uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
+    const __m256i zero = _mm256_setzero_si256(), amask = _mm256_set1_epi32(int(0xff000000u));
+    const __m256i mod = _mm256_set1_epi64x(int64_t(uint64_t(a) << 48 | uint64_t(r) << 32 | uint64_t(g) << 16 | b));
+    int x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + x));
+        // Wholly transparent texels leave the destination as it is.
+        if (_mm256_testz_si256(sv, amask)) continue;
+        auto* dp = reinterpret_cast<__m256i*>(d + x);
+        const __m256i dv = _mm256_loadu_si256(dp);
+        const __m256i lo = tinted4(_mm256_unpacklo_epi8(sv, zero), _mm256_unpacklo_epi8(dv, zero), mod);
+        const __m256i hi = tinted4(_mm256_unpackhi_epi8(sv, zero), _mm256_unpackhi_epi8(dv, zero), mod);
+        _mm256_storeu_si256(dp, _mm256_packus_epi16(lo, hi));
+    }
+    return x;
+}
+
 // spans_plain for eight rows at once: the same float sums in the same order
 // lane by lane (nothing fused), so the same rows come out.
 AVX2 int spans_avx2(const Spans& sp, int y0, int y1, Row* out) {
@@ -179,6 +237,8 @@ AVX2 int spans_avx2(const Spans& sp, int y0, int y1, Row* out) {
 #else
 
 bool avx2_runs() { return false; }
+int blend_row_avx2(const uint32_t*, uint32_t*, int) { return 0; }
+int blend_tinted_row_avx2(const uint32_t*, uint32_t*, int, uint32_t, uint32_t, uint32_t, uint32_t) { return 0; }
 void rows_avx2(const Quad& q, const Row* rows, int n) { rows_plain(q, rows, n); }
 int spans_avx2(const Spans& sp, int y0, int y1, Row* out) { return spans_plain(sp, y0, y1, out); }
 

@@ -203,29 +203,78 @@ bool filled_quad_drawable(const FilledQuad& q, int tw, int th) {
     return true;
 }
 
+namespace {
+
+// What one quad's two triangles write into row y of [x0, x1) (row[x - x0]),
+// and the span [a, b) between the first and last pixel written; b <= a if none.
+void fill_quad_row(const Triangle (&tris)[2], int y, int x0, int x1, const uint32_t* tex, size_t pitch, int tw,
+                   int th, uint32_t* row, int& a, int& b) {
+    int lo[2], hi[2];
+    for (int t = 0; t < 2; ++t) fill_row(tris[t], y, x0, x1, tex, pitch, tw, th, row, x0, lo[t], hi[t]);
+    // The second triangle overwrote the first where both drew; what
+    // neither drew is clear, which the blend leaves alone.
+    a = x1, b = x0;
+    for (int t = 0; t < 2; ++t)
+        if (hi[t] > lo[t]) a = std::min(a, lo[t]), b = std::max(b, hi[t]);
+}
+
+// A quad drawn again with the same key: its texels over its whole box
+// [bx0, bx1) x [by0, by1), a row of w after another, then each row's span
+// [a, b) as two numbers. Kept from the second frame it is drawn in; null
+// while it is not.
+const uint32_t* kept_quad(const FilledQuadKey& key, const Triangle (&tris)[2], int bx0, int by0, int bx1, int by1,
+                          const uint32_t* tex, size_t pitch, int tw, int th, const Keep& keep) {
+    if (!keep.cache) return nullptr;
+    PixelCache::Key k{2, int64_t(keep.id), int64_t(keep.version)};
+    for (int i = 0; i < 16; ++i) k[size_t(4 + i)] = key.at[i];
+    const size_t w = size_t(bx1 - bx0), h = size_t(by1 - by0), n = w * h + 2 * h;
+    bool want = false;
+    if (const uint32_t* px = keep.cache->find(k, n, want)) return px;
+    uint32_t* px = want ? keep.cache->make(k, n) : nullptr;
+    if (!px) return nullptr;
+    std::fill(px, px + w * h, 0u);
+    for (size_t r = 0; r < h; ++r) {
+        int a = 0, b = 0;
+        fill_quad_row(tris, by0 + int(r), bx0, bx1, tex, pitch, tw, th, px + r * w, a, b);
+        px[w * h + 2 * r] = uint32_t(a - bx0);
+        px[w * h + 2 * r + 1] = uint32_t(std::max(a, b) - bx0);
+    }
+    return px;
+}
+
+}  // namespace
+
 bool blend_filled_quad(const FilledQuad& q, const uint32_t* tex, int tex_pitch, int tw, int th, uint32_t* dst,
-                       int dst_pitch, int ox, int oy, int x0, int y0, int x1, int y1) {
+                       int dst_pitch, int ox, int oy, int x0, int y0, int x1, int y1, Keep keep) {
     if (!filled_quad_drawable(q, tw, th)) return false;
     const int first[3] = {0, 1, 2}, second[3] = {0, 2, 3};
     const FilledQuadKey key = filled_quad_key(q, tw, th);
     const Triangle tris[2] = {set_up(key, first), set_up(key, second)};
     // In the canvas's pixels.
-    const int cx0 = x0 - ox, cx1 = x1 - ox, cy0 = std::max(y0 - oy, std::min(tris[0].by0, tris[1].by0)),
-              cy1 = std::min(y1 - oy, std::max(tris[0].by1, tris[1].by1));
+    const int by0 = std::min(tris[0].by0, tris[1].by0), by1 = std::max(tris[0].by1, tris[1].by1);
+    const int cx0 = x0 - ox, cx1 = x1 - ox, cy0 = std::max(y0 - oy, by0), cy1 = std::min(y1 - oy, by1);
     if (cx1 <= cx0 || cy1 <= cy0) return true;
+    auto dst_row = [&](int y) {
+        return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(y + oy) * size_t(dst_pitch)) + ox;
+    };
+    const int bx0 = std::min(tris[0].bx0, tris[1].bx0), bx1 = std::max(tris[0].bx1, tris[1].bx1);
+    if (bx1 > bx0)
+        if (const uint32_t* px = kept_quad(key, tris, bx0, by0, bx1, by1, tex, size_t(tex_pitch), tw, th, keep)) {
+            const size_t w = size_t(bx1 - bx0), h = size_t(by1 - by0);
+            for (int y = cy0; y < cy1; ++y) {
+                const size_t r = size_t(y - by0);
+                const int a = std::max(cx0, bx0 + int(px[w * h + 2 * r])), b = std::min(cx1, bx0 + int(px[w * h + 2 * r + 1]));
+                if (b > a) blend_argb(px + r * w + size_t(a - bx0), 0, dst_row(y) + a, 0, b - a, 1);
+            }
+            return true;
+        }
     thread_local std::vector<uint32_t> row;
     row.assign(size_t(cx1 - cx0), 0);
     for (int y = cy0; y < cy1; ++y) {
-        int lo[2], hi[2];
-        for (int t = 0; t < 2; ++t)
-            fill_row(tris[t], y, cx0, cx1, tex, size_t(tex_pitch), tw, th, row.data(), cx0, lo[t], hi[t]);
-        // The second triangle overwrote the first where both drew; what
-        // neither drew is clear, which the blend leaves alone.
-        int a = cx1, b = cx0;
-        for (int t = 0; t < 2; ++t)
-            if (hi[t] > lo[t]) a = std::min(a, lo[t]), b = std::max(b, hi[t]);
+        int a = 0, b = 0;
+        fill_quad_row(tris, y, cx0, cx1, tex, size_t(tex_pitch), tw, th, row.data(), a, b);
         if (b <= a) continue;
-        auto* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(dst) + size_t(y + oy) * size_t(dst_pitch)) + ox;
+        uint32_t* d = dst_row(y);
         blend_argb(row.data() + (a - cx0), 0, d + a, 0, b - a, 1);
         std::fill(row.begin() + (a - cx0), row.begin() + (b - cx0), 0u);
     }
