@@ -327,6 +327,42 @@ TEST(ScaledBlend, KeptStretchesFollowThePicture) {
     }
 }
 
+// The cache's block is filled round and round: whatever it hands back for a
+// key is what was made for that key, never another's pixels over it, and it
+// never keeps more than its budget. Random sizes and keys, over many rounds.
+TEST(ScaledBlend, KeptPixelsAreEachKeysOwnAsTheBlockFillsRound) {
+    std::mt19937 rng(43);
+    for (size_t budget : {size_t(4000), size_t(1) << 16}) {
+        eng::platform::PixelCache cache(budget);
+        const size_t most = budget / 16;  // pixels: a quarter of the budget's bytes
+        int hits = 0;
+        for (int step = 0; step < 20000; ++step) {
+            eng::platform::PixelCache::Key key{};
+            key[1] = int64_t(rng() % 3);  // the picture
+            key[2] = int64_t(rng() % 40);
+            const size_t n = 1 + size_t(key[2] * 7919 % int64_t(most));
+            bool want = false;
+            if (const uint32_t* px = cache.find(key, n, want)) {
+                ++hits;
+                for (size_t i = 0; i < n; ++i)
+                    if (px[i] != uint32_t(key[1] * 1000 + key[2]) * 65536u + uint32_t(i)) {
+                        ADD_FAILURE() << "budget " << budget << ", step " << step << ": key " << key[1] << "/" << key[2]
+                                      << " pixel " << i << " is another's";
+                        return;
+                    }
+            } else if (want) {
+                uint32_t* made = cache.make(key, n);
+                ASSERT_NE(made, nullptr);
+                for (size_t i = 0; i < n; ++i) made[i] = uint32_t(key[1] * 1000 + key[2]) * 65536u + uint32_t(i);
+            }
+            ASSERT_LE(cache.bytes(), budget);
+            if (step % 7 == 0) cache.next_frame();
+            if (step % 5000 == 4999) cache.drop(int64_t(rng() % 3));
+        }
+        EXPECT_GT(hits, 1000) << "budget " << budget << ": the cache kept nearly nothing";
+    }
+}
+
 TEST(ScaledBlend, ScenesOfScaledPicturesLookAsSdlDrawsThem) {
     const eng::Size screen{200, 210};
     const std::vector<uint8_t> sdl = draw_scene(false, screen), own = draw_scene(true, screen);

@@ -2,8 +2,8 @@
 
 namespace eng::platform {
 namespace {
-// What a key seen but not yet kept costs the budget: particles ask for many.
-constexpr size_t kSightingBytes = 256;
+// Keys seen but not kept, at most: particles ask for many.
+constexpr size_t kMaxSeen = 1024;
 }  // namespace
 
 size_t PixelCache::Hash::operator()(const Key& k) const {
@@ -18,61 +18,75 @@ size_t PixelCache::Hash::operator()(const Key& k) const {
 
 uint32_t* PixelCache::find(const Key& key, size_t n, bool& want) {
     want = false;
-    auto it = kept_.find(key);
-    if (it == kept_.end()) {
-        if (n * 4 > budget_ / 4) return nullptr;
-        while (bytes_ + kSightingBytes > budget_ && !order_.empty()) drop_oldest();
-        order_.push_front(key);
-        Entry& e = kept_[key];
+    auto it = entries_.find(key);
+    if (it == entries_.end()) {
+        if (n == 0 || n > words_ / 4) return nullptr;
+        while (seen_.size() >= kMaxSeen) drop_front(seen_);
+        Entry& e = entries_[key];
         e.first_frame = frame_;
-        e.at = order_.begin();
-        bytes_ += kSightingBytes;
+        e.ticket = ++tickets_;
+        seen_.push_back({key, e.ticket});
         ++per_id_[key[1]];
         return nullptr;
     }
-    Entry& e = it->second;
-    order_.splice(order_.begin(), order_, e.at);
-    if (e.px.size() == n) return e.px.data();
-    want = e.px.empty() && e.first_frame != frame_;
+    const Entry& e = it->second;
+    if (e.n == n && n > 0) return block_.data() + e.at;
+    want = e.n == 0 && e.first_frame != frame_;
     return nullptr;
 }
 
 uint32_t* PixelCache::make(const Key& key, size_t n) {
-    if (n * 4 > budget_ / 4) return nullptr;
-    if (auto it = kept_.find(key); it != kept_.end()) erase(it);
-    while (bytes_ + n * 4 > budget_ && !order_.empty()) drop_oldest();
-    order_.push_front(key);
-    Entry& e = kept_[key];
+    if (n == 0 || n > words_ / 4) return nullptr;
+    if (block_.empty()) block_.resize(words_);
+    if (auto it = entries_.find(key); it != entries_.end()) forget(it);
+    // The oldest pixels lie from head_ on (the last round's), then from the
+    // block's start: those where the new ones go make room.
+    size_t at = head_;
+    const bool round = at + n > words_;
+    if (round) at = 0;
+    while (!ring_.empty()) {
+        auto it = entries_.find(ring_.front().key);
+        if (it == entries_.end() || it->second.ticket != ring_.front().ticket || it->second.n == 0) {
+            ring_.pop_front();  // already gone: its room is free
+            continue;
+        }
+        const Entry& o = it->second;
+        const bool last_round_tail = round && o.at >= head_;
+        if (!last_round_tail && !(o.at < at + n && at < o.at + o.n)) break;
+        drop_front(ring_);
+    }
+    Entry& e = entries_[key];
     e.first_frame = frame_;
-    e.at = order_.begin();
-    e.px.resize(n);
-    bytes_ += n * 4;
+    e.at = at;
+    e.n = n;
+    e.ticket = ++tickets_;
+    ring_.push_back({key, e.ticket});
+    head_ = at + n;
+    kept_words_ += n;
     ++per_id_[key[1]];
-    return e.px.data();
+    return block_.data() + at;
 }
 
-void PixelCache::erase(std::unordered_map<Key, Entry, Hash>::iterator it) {
-    bytes_ -= it->second.px.empty() ? kSightingBytes : it->second.px.size() * 4;
-    if (auto n = per_id_.find(it->first[1]); n != per_id_.end() && --n->second == 0) per_id_.erase(n);
-    order_.erase(it->second.at);
-    kept_.erase(it);
+void PixelCache::forget(Map::iterator it) {
+    kept_words_ -= it->second.n;
+    if (auto c = per_id_.find(it->first[1]); c != per_id_.end() && --c->second == 0) per_id_.erase(c);
+    entries_.erase(it);
 }
 
-void PixelCache::drop_oldest() { erase(kept_.find(order_.back())); }
+// The oldest turn of q, and its key if that turn is still the key's own.
+void PixelCache::drop_front(std::deque<Turn>& q) {
+    const Turn t = q.front();
+    q.pop_front();
+    if (auto it = entries_.find(t.key); it != entries_.end() && it->second.ticket == t.ticket) forget(it);
+}
 
 void PixelCache::drop(int64_t id) {
     if (!per_id_.count(id)) return;  // most pictures have nothing here
-    for (auto it = order_.begin(); it != order_.end();) {
-        const Key& k = *it++;
-        if (k[1] == id) erase(kept_.find(k));
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        auto next = std::next(it);
+        if (it->first[1] == id) forget(it);
+        it = next;
     }
-}
-
-void PixelCache::clear() {
-    kept_.clear();
-    order_.clear();
-    per_id_.clear();
-    bytes_ = 0;
 }
 
 }  // namespace eng::platform

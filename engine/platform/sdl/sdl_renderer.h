@@ -273,10 +273,9 @@ private:
     // A window of the frame's size and layout shows the frame's own pixels:
     // the frame is drawn straight into the window's surface, and showing it
     // only sends what changed. SDL makes a new surface when the window's size
-    // changes, so the frame takes its own pixels back (and is drawn whole)
-    // first.
+    // changes, so the frame takes pixels of its own back (and is drawn
+    // whole) first.
     SDL_Surface* shared_ = nullptr;  // the window surface the frame draws into
-    void* own_pixels_ = nullptr;
     int own_pitch_ = 0;
     bool can_share(const SDL_Surface* ws) const;
     void share(SDL_Surface* ws);

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "engine/platform/sdl/frame_scale.h"
@@ -100,10 +101,13 @@ bool SdlRenderer::can_share(const SDL_Surface* ws) const {
            f->Amask == 0 && ws->pitch >= ws->w * 4 && ws->pitch % 4 == 0;
 }
 
+// Meanwhile the frame's own pixels are let go: the frame is drawn whole
+// into new ones when it takes them back.
 void SdlRenderer::share(SDL_Surface* ws) {
     if (!shared_) {
-        own_pixels_ = surface_->pixels;
         own_pitch_ = surface_->pitch;
+        if (surface_->flags & SDL_SIMD_ALIGNED) SDL_SIMDFree(surface_->pixels);
+        else SDL_free(surface_->pixels);
     }
     surface_->pixels = ws->pixels;
     surface_->pitch = ws->pitch;
@@ -114,7 +118,15 @@ void SdlRenderer::share(SDL_Surface* ws) {
 // have freed already): it is drawn whole next time.
 void SdlRenderer::unshare() {
     if (!shared_) return;
-    surface_->pixels = own_pixels_;
+    const size_t size = size_t(own_pitch_) * size_t(surface_->h);
+    void* own = surface_->flags & SDL_SIMD_ALIGNED ? SDL_SIMDAlloc(size) : SDL_malloc(size);
+    if (!own) {
+        // Out of memory, as a vector's growth anywhere else would be; drawing
+        // on into pixels SDL is about to free would be worse.
+        SDL_LogCritical(SDL_LOG_CATEGORY_RENDER, "out of memory for the frame's %zu bytes", size);
+        std::abort();
+    }
+    surface_->pixels = own;
     surface_->pitch = own_pitch_;
     shared_ = nullptr;
     prev_valid_ = false;
