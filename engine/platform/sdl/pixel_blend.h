@@ -102,9 +102,10 @@ bool filled_quad_drawable(const FilledQuad& q, int tw, int th);
 bool blend_filled_quad(const FilledQuad& q, const uint32_t* tex, int tex_pitch, int tw, int th, uint32_t* dst,
                        int dst_pitch, int ox, int oy, int x0, int y0, int x1, int y1, Keep keep = {});
 
-// The pixel loops draw_turned_quad and blend_argb may run: eight pixels at a
-// time (where the CPU has AVX2), four (SSE2), one (draw_turned_quad only). All give the same pixels; by default it
-// takes the fastest this CPU runs, and tests force each in turn.
+// The pixel loops draw_turned_quad, blend_argb and blend_tinted may run:
+// eight pixels at a time (where the CPU has AVX2), four (SSE2), one
+// (draw_turned_quad only). All give the same pixels; by default it takes the
+// fastest this CPU runs, and tests force each in turn.
 enum class QuadLoop { best, avx2, sse2, plain };
 bool quad_loop_available(QuadLoop loop);
 // The loop from now on (`best` the default); gives back the one before.

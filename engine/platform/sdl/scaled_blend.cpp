@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -386,34 +387,63 @@ const uint32_t* kept_stretch(const uint32_t* src, int src_pitch, const ScaledDra
     return px;
 }
 
+// Stretched rows onto the target as SDL blits them with d's mode, colour and
+// opacity, for the modes our blends do not take (added, multiplied, a tinted
+// copy).
+class SdlRowsBlit {
+public:
+    SdlRowsBlit(const uint32_t* px, int w, int h, int pitch, const ScaledDraw& d, SDL_Surface* dst)
+        : rows_(SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(px), w, h, 32, pitch, SDL_PIXELFORMAT_ARGB8888)),
+          dst_(dst) {
+        if (!rows_) return;
+        SDL_SetSurfaceBlendMode(rows_, SDL_BlendMode(d.blend));
+        SDL_SetSurfaceColorMod(rows_, d.r, d.g, d.b);
+        SDL_SetSurfaceAlphaMod(rows_, d.a);
+        SDL_GetClipRect(dst_, &clip_was_);
+        SDL_SetClipRect(dst_, nullptr);
+    }
+    ~SdlRowsBlit() {
+        if (!rows_) return;
+        SDL_SetClipRect(dst_, &clip_was_);
+        SDL_FreeSurface(rows_);
+    }
+    SdlRowsBlit(const SdlRowsBlit&) = delete;
+    SdlRowsBlit& operator=(const SdlRowsBlit&) = delete;
+    bool ok() const { return rows_ != nullptr; }
+    // Its first n rows at (x, y).
+    void blit(int x, int y, int w, int n) {
+        SDL_Rect from{0, 0, w, n}, at{x, y, w, n};
+        SDL_BlitSurface(rows_, &from, dst_, &at);
+    }
+
+private:
+    SDL_Surface* rows_;
+    SDL_Surface* dst_;
+    SDL_Rect clip_was_{};
+};
+
+// Stretched rows blended onto `to` by our own loops, where d's mode is one
+// of them (blended, tinted or fading); false for the others.
+bool blend_own(const uint32_t* from, int from_pitch, const ScaledDraw& d, uint32_t* to, int to_pitch, int w, int h) {
+    if (d.blend != SDL_BLENDMODE_BLEND) return false;
+    if ((d.r & d.g & d.b & d.a) == 255) blend_argb(from, from_pitch, to, to_pitch, w, h);
+    else blend_tinted(from, from_pitch, to, to_pitch, w, h, d.r, d.g, d.b, d.a);
+    return true;
+}
+
 // w x h pixels of a kept stretch (rows d.dw apart) drawn at (x, y) as d says.
 void from_kept(const uint32_t* from, const ScaledDraw& d, SDL_Surface* dst, int x, int y, int w, int h) {
     const int from_pitch = d.dw * 4;
     auto* to = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(dst->pixels) + size_t(y) * size_t(dst->pitch) + size_t(x) * 4);
-    const bool white = (d.r & d.g & d.b & d.a) == 255;
-    if (white && d.blend == SDL_BLENDMODE_BLEND) {
-        blend_argb(from, from_pitch, to, dst->pitch, w, h);
-    } else if (white && d.blend == SDL_BLENDMODE_NONE) {
+    if (blend_own(from, from_pitch, d, to, dst->pitch, w, h)) return;
+    if ((d.r & d.g & d.b & d.a) == 255 && d.blend == SDL_BLENDMODE_NONE) {
         for (int k = 0; k < h; ++k)
             std::memcpy(reinterpret_cast<uint8_t*>(to) + size_t(k) * size_t(dst->pitch), from + size_t(k) * size_t(d.dw),
                         size_t(w) * 4);
-    } else if (!white && d.blend == SDL_BLENDMODE_BLEND) {
-        blend_tinted(from, from_pitch, to, dst->pitch, w, h, d.r, d.g, d.b, d.a);
-    } else {
-        SDL_Surface* rows = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(from), w, h, 32, from_pitch,
-                                                               SDL_PIXELFORMAT_ARGB8888);
-        if (!rows) return;
-        SDL_SetSurfaceBlendMode(rows, SDL_BlendMode(d.blend));
-        SDL_SetSurfaceColorMod(rows, d.r, d.g, d.b);
-        SDL_SetSurfaceAlphaMod(rows, d.a);
-        SDL_Rect clip_was{};
-        SDL_GetClipRect(dst, &clip_was);
-        SDL_SetClipRect(dst, nullptr);
-        SDL_Rect at{x, y, w, h};
-        SDL_BlitSurface(rows, nullptr, dst, &at);
-        SDL_SetClipRect(dst, &clip_was);
-        SDL_FreeSurface(rows);
+        return;
     }
+    SdlRowsBlit rows(from, w, h, from_pitch, d, dst);
+    if (rows.ok()) rows.blit(x, y, w, h);
 }
 #endif
 
@@ -446,17 +476,10 @@ bool draw_scaled(const uint32_t* tex, int tex_pitch, const ScaledDraw& d, SDL_Su
     const int block = blend || copy || tinted ? 2 : 16;
     static thread_local std::vector<uint32_t> buf;
     buf.resize(size_t(w) * size_t(block));
-    SDL_Surface* rows = nullptr;
-    SDL_Rect clip_was{};
+    std::optional<SdlRowsBlit> rows;
     if (!blend && !copy && !tinted) {
-        // What SDL blits its stretched picture with: the draw's mode, colour and opacity.
-        rows = SDL_CreateRGBSurfaceWithFormatFrom(buf.data(), w, block, 32, w * 4, SDL_PIXELFORMAT_ARGB8888);
-        if (!rows) return false;
-        SDL_SetSurfaceBlendMode(rows, SDL_BlendMode(d.blend));
-        SDL_SetSurfaceColorMod(rows, d.r, d.g, d.b);
-        SDL_SetSurfaceAlphaMod(rows, d.a);
-        SDL_GetClipRect(dst, &clip_was);
-        SDL_SetClipRect(dst, nullptr);
+        rows.emplace(buf.data(), w, block, w * 4, d, dst);
+        if (!rows->ok()) return false;
     }
     Stretch s(reinterpret_cast<const uint32_t*>(src), tex_pitch, d.sw, d.sh, d.dw, d.dh, x0 - d.dx, x1 - d.dx);
     for (int y = y0; y < y1; y += block) {
@@ -469,18 +492,7 @@ bool draw_scaled(const uint32_t* tex, int tex_pitch, const ScaledDraw& d, SDL_Su
         for (; k + 2 <= n; k += 2) s.row_pair(y + k - d.dy, rows_at + size_t(k) * rows_pitch, rows_at + size_t(k + 1) * rows_pitch);
         if (k < n) s.row(y + k - d.dy, rows_at + size_t(k) * rows_pitch);
         if (copy) continue;
-        if (blend) {
-            blend_argb(buf.data(), w * 4, reinterpret_cast<uint32_t*>(to), dst->pitch, w, n);
-        } else if (tinted) {
-            blend_tinted(buf.data(), w * 4, reinterpret_cast<uint32_t*>(to), dst->pitch, w, n, d.r, d.g, d.b, d.a);
-        } else {
-            SDL_Rect from{0, 0, w, n}, at{x0, y, w, n};
-            SDL_BlitSurface(rows, &from, dst, &at);
-        }
-    }
-    if (rows) {
-        SDL_SetClipRect(dst, &clip_was);
-        SDL_FreeSurface(rows);
+        if (!blend_own(buf.data(), w * 4, d, reinterpret_cast<uint32_t*>(to), dst->pitch, w, n)) rows->blit(x0, y, w, n);
     }
     return true;
 #endif

@@ -47,25 +47,14 @@ bool SdlRenderer::show_frame() {
         unshown_all_ = true;
     }
     if (!show_all_ && !unshown_all_ && unshown_.empty()) return true;
-    if (shared_) {
-        // Already there: only which boxes changed is sent.
-        std::vector<SDL_Rect> sent;
-        if (!show_all_ && !unshown_all_) {
-            merge(unshown_);
-            for (const PixelBox& b : unshown_) sent.push_back({b.x0, b.y0, b.x1 - b.x0, b.y1 - b.y0});
-        }
-        const bool all = show_all_ || unshown_all_;
-        show_all_ = unshown_all_ = false;
-        unshown_.clear();
-        if (all) return SDL_UpdateWindowSurface(window_) == 0;
-        return sent.empty() || SDL_UpdateWindowSurfaceRects(window_, sent.data(), int(sent.size())) == 0;
-    }
     if (SDL_MUSTLOCK(ws) && SDL_LockSurface(ws) != 0) return false;
     const PixelLayout layout{f->Rshift, f->Gshift, f->Bshift, f->Amask};
     const uint32_t bar_rgb = uint32_t(bars_.r) << 16 | uint32_t(bars_.g) << 8 | bars_.b;
     const bool all = show_all_ || unshown_all_;
     std::vector<SDL_Rect> sent;
+    // Drawn into the window's pixels already, the frame has nothing to copy.
     auto show = [&](const FrameRect* changed) {
+        if (shared_) return changed ? *changed : FrameRect{0, 0, ws->w, ws->h};
         return scaler_->show(static_cast<const uint32_t*>(surface_->pixels), surface_->w, surface_->h, surface_->pitch,
                              static_cast<uint32_t*>(ws->pixels), ws->w, ws->h, ws->pitch, layout, bar_rgb, changed);
     };
@@ -139,9 +128,11 @@ int SdlRenderer::window_event_watch(void* self, SDL_Event* e) {
         case SDL_WINDOWEVENT_EXPOSED:
         case SDL_WINDOWEVENT_SHOWN:
         case SDL_WINDOWEVENT_RESTORED:
+            r->show_all_ = true;
+            break;
         case SDL_WINDOWEVENT_SIZE_CHANGED:
             r->show_all_ = true;
-            if (e->window.event == SDL_WINDOWEVENT_SIZE_CHANGED) r->unshare();
+            r->unshare();
             break;
         case SDL_WINDOWEVENT_RESIZED:
             r->unshare();
