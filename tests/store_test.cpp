@@ -679,6 +679,76 @@ TEST_F(StoreFile, KeysWaitForAPushThatSucceeds) {
     EXPECT_EQ(s.get_int("Get_Level"), 3);
 }
 
+// The web page's start-up holds its flushes until its first frame. Whatever
+// ends the hold, what the held flushes stood for reaches the file, once, with
+// the after-flush hook (the copy to the browser's storage) run for it.
+TEST_F(StoreFile, HeldFlushesAreSavedWhateverEndsTheHold) {
+    struct Case {
+        const char* what;
+        std::function<void(eng::FileStore&)> end;  // none: the store is let go still holding
+        bool later_key = false;                     // the end sets and flushes a key of its own
+    };
+    const Case cases[] = {
+        {"flush_held", [](eng::FileStore& s) { EXPECT_TRUE(s.flush_held()); }},
+        {"a flush after the hold",
+         [](eng::FileStore& s) {
+             s.stop_holding();
+             s.set_bool("Setting_Music_Off", true);
+             EXPECT_TRUE(s.flush());
+         },
+         true},
+        {"drain", [](eng::FileStore& s) { EXPECT_TRUE(s.drain()); }},
+        {"the store let go", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path_.c_str());
+        int hooks = 0;
+        {
+            eng::FileStore s(path_, kStoreFormat);
+            s.load();
+            s.set_after_flush([&] { ++hooks; });
+            s.hold_flushes();
+            s.set_bool("isRunMoreThanOnce", true);
+            s.set_int("Get_Level", 0);
+            EXPECT_TRUE(s.flush());
+            s.set_int("Get_Current_Level", 1);
+            EXPECT_TRUE(s.flush());
+            EXPECT_TRUE(saved(path_).empty()) << "written while held";
+            EXPECT_EQ(hooks, 0);
+            if (c.end) {
+                c.end(s);
+                EXPECT_FALSE(s.flush_held()) << "saved twice";
+            }
+            EXPECT_EQ(s.flush_count(), c.later_key ? 3 : 2);
+            EXPECT_EQ(s.failed_flushes(), 0);
+        }
+        Keys want{{"Get_Current_Level", "1"}, {"Get_Level", "0"}, {"isRunMoreThanOnce", "true"}};
+        if (c.later_key) want["Setting_Music_Off"] = "true";
+        EXPECT_EQ(saved(path_), want);
+        EXPECT_EQ(hooks, 1);
+    }
+}
+
+// A held save that fails counts every flush it stood for, and the next flush tries again.
+TEST_F(StoreFile, FailedHeldSaveCountsEveryHeldFlush) {
+    const std::string folder = dir_ + "/later";
+    eng::FileStore s(folder + "/selkora.store", kStoreFormat);
+    s.load();
+    s.hold_flushes();
+    s.set_int("Get_Level", 3);
+    s.flush();
+    s.flush();
+    s.stop_holding();
+    EXPECT_FALSE(s.flush_held());
+    EXPECT_EQ(s.failed_flushes(), 2);
+    EXPECT_EQ(s.flush_count(), 2);
+    EXPECT_FALSE(s.flush_held()) << "nothing held any more";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    EXPECT_TRUE(s.flush());
+    EXPECT_EQ(saved(folder + "/selkora.store"), (Keys{{"Get_Level", "3"}}));
+}
+
 // What generation g writes: every value derives from g, and the number of keys
 // changes with it, so a file mixing two generations or cut short shows.
 void fill(eng::Store& s, int g) {

@@ -254,6 +254,7 @@ FileStore::FileStore(std::string path, const std::string& format)
     : path_(std::move(path)), header_(format + " 1\n") {}
 
 FileStore::~FileStore() {
+    if (held_ > 0) flush_held();
     if (!writer_.joinable()) return;
     drain();
     {
@@ -340,15 +341,24 @@ FileStore::Copy FileStore::take_copy(const std::set<std::string>& keys) const {
 
 bool FileStore::flush() {
     ++flushes_;
+    if (holding_) {
+        ++held_;
+        return true;
+    }
+    // This save stands for the held flushes too: it writes every key changed since.
+    const int stands_for = 1 + held_;
+    held_ = 0;
     if (!writer_.joinable()) {
         Outcome o;
         o.copy = take_copy(changed_);
+        o.copy.flushes = stands_for;
         o.saved = write(o.copy, o.merged);
         take_outcome(o);
         return o.saved == Saved::Yes;
     }
     take_finished();
     auto copy = std::make_unique<Copy>(take_copy(changed_));
+    copy->flushes = stands_for;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         // One still waiting is replaced: this copy holds its keys (those not
@@ -360,7 +370,21 @@ bool FileStore::flush() {
     return true;
 }
 
+bool FileStore::flush_held() {
+    if (held_ == 0) return false;
+    // The flush below stands for the held ones, counted already.
+    --held_;
+    --flushes_;
+    const bool was_holding = holding_;
+    holding_ = false;
+    const bool saved = flush() && drain();
+    holding_ = was_holding;
+    return saved;
+}
+
 bool FileStore::drain() {
+    // What was held is on its way too.
+    if (held_ > 0) flush_held();
     if (writer_.joinable()) {
         std::unique_lock<std::mutex> lock(mutex_);
         idle_.wait(lock, [this] { return !waiting_ && !writing_; });

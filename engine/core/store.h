@@ -138,6 +138,16 @@ public:
     // The folder as the last resync() wrote it is in the browser's copy.
     void pushed();
     bool catch_up() override;
+    // The web page's start-up, which has nothing of a player's to save yet:
+    // from hold_flushes() until stop_holding() a flush only notes that the
+    // file is to be written (the values and their changes stay in memory),
+    // so that the page's first frame waits for no write. The first flush
+    // after that saves what they held too, as does flush_held() and drain().
+    void hold_flushes() { holding_ = true; }
+    void stop_holding() { holding_ = false; }
+    // Saves what held flushes left unwritten, if any flush did: true when it
+    // did and the file was written (the after-flush hook has run then).
+    bool flush_held();
 
 private:
     enum class Disk { Read, Missing, Broken, Unreadable };
@@ -170,6 +180,8 @@ private:
     const std::string header_;  // the first line
     std::function<void()> after_flush_, lock_pause_;
     bool loaded_ = false, keep_for_resync_ = false;
+    bool holding_ = false;
+    int held_ = 0;  // flushes held and not written since
     std::set<std::string> unsynced_;
     unsigned long resynced_at_ = 0;  // sets_ at the last resync()
     int failed_ = 0;

@@ -1,9 +1,11 @@
 #include "engine/core/texture_cache.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
 #include <cstdio>
-#include <sstream>
+#include <cstdlib>
 
 #include "engine/core/file_read.h"
 #include "engine/core/log.h"
@@ -41,30 +43,53 @@ void TextureCache::set_root(std::string dir) {
     read_trims();
 }
 
+namespace {
+
+// A column as sscanf's "%d" reads it (blanks and a sign first, anything after
+// the digits left): the table has a row for each of the package's pictures,
+// read at every start, and sscanf's machinery was the most of it on the web.
+bool column_int(const std::string& c, int& out) {
+    const char* start = c.c_str();
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(start, &end, 10);
+    if (end == start || errno == ERANGE || v < INT_MIN || v > INT_MAX) return false;
+    out = int(v);
+    return true;
+}
+
+}  // namespace
+
 void TextureCache::read_trims() {
     trims_.clear();
     // Read whole with a cap, like every file the game loads; none is fine (tests, benchmarks).
     std::string text;
     if (!read_whole_file(path_of("trim.tsv"), kMaxTrimTableBytes, text).ok()) return;
-    std::istringstream f(text);
-    std::string line;
     int line_no = 0;
-    while (std::getline(f, line)) {
+    std::vector<std::string> cols;
+    for (size_t at = 0; at < text.size();) {
+        size_t eol = text.find('\n', at);
+        if (eol == std::string::npos) eol = text.size();
+        const std::string line = text.substr(at, eol - at);
+        at = eol + 1;
         ++line_no;
         if (line.empty() || line[0] == '#') continue;
-        std::vector<std::string> cols;
-        std::stringstream ss(line);
-        for (std::string c; std::getline(ss, c, '\t');) cols.push_back(c);
+        cols.clear();
+        // Split at each tab; a tab at the very end starts no column.
+        for (size_t from = 0; from < line.size();) {
+            size_t tab = line.find('\t', from);
+            if (tab == std::string::npos) tab = line.size();
+            cols.push_back(line.substr(from, tab - from));
+            from = tab + 1;
+        }
         Trim t;
         int w = 0, h = 0, left = -1, top = -1, cut_w = 0, cut_h = 0;
         // The stored picture's own size came later: a table without it is still read.
         const bool sized = cols.size() == 8;
-        if ((cols.size() != 6 && !sized) || std::sscanf(cols[2].c_str(), "%d", &w) != 1 ||
-            std::sscanf(cols[3].c_str(), "%d", &h) != 1 || std::sscanf(cols[4].c_str(), "%d", &left) != 1 ||
-            std::sscanf(cols[5].c_str(), "%d", &top) != 1 || w <= 0 || h <= 0 || left < 0 || top < 0 ||
+        if ((cols.size() != 6 && !sized) || !column_int(cols[2], w) || !column_int(cols[3], h) ||
+            !column_int(cols[4], left) || !column_int(cols[5], top) || w <= 0 || h <= 0 || left < 0 || top < 0 ||
             left >= w || top >= h ||
-            (sized && (std::sscanf(cols[6].c_str(), "%d", &cut_w) != 1 ||
-                       std::sscanf(cols[7].c_str(), "%d", &cut_h) != 1 || cut_w <= 0 || cut_h <= 0 ||
+            (sized && (!column_int(cols[6], cut_w) || !column_int(cols[7], cut_h) || cut_w <= 0 || cut_h <= 0 ||
                        left + cut_w > w || top + cut_h > h))) {
             // A picture without its row is drawn at its own size: wrong, but visibly so.
             log("image: trim.tsv:%d is malformed", line_no);

@@ -110,6 +110,30 @@ test('a tab left open never undoes the progress another tab saved', async () => 
   await context.close();
 });
 
+// The start-up's own saves wait for the turn after the first frame; a page
+// closed at once, first run or not, still leaves the progress as it was, and
+// the next start finds it.
+test('a page closed right after its first frame keeps what was saved before it', async () => {
+  const context = await freshContext();
+  const first = await openTab(context);
+  await first.page.close();  // a first run closed at once: nothing of a child's yet
+  const tab = await openTab(context);
+  assert.equal(await waitForPair(tab.page, '0,1'), '0,1', 'a first run saves its defaults soon after its first frame');
+  await play(tab.page, replay('level1.replay'));
+  assert.equal(await waitForPair(tab.page, '1,2'), '1,2');
+  await tab.page.close();
+  for (let i = 0; i < 3; ++i) {
+    const closed = await openTab(context);
+    assert.ok(closed.log.includes('Get_Level============================================1'), closed.log.join('\n'));
+    assert.deepEqual(errors(closed), []);
+    await closed.page.close();
+  }
+  const again = await openTab(context);
+  assert.equal(await waitForPair(again.page, '1,2'), '1,2');
+  assert.ok(again.log.includes('Get_Level============================================1'), again.log.join('\n'));
+  await context.close();
+});
+
 // Two tabs wait while a third plays levels 1 and 2 to (2, 3); then each of
 // them finishes level 1. One hears of the other tab's save at once; the other
 // has no BroadcastChannel (older Safari) and learns it only when it saves.

@@ -27,8 +27,13 @@ function runRounds({ sites, rates, rounds }, measure, report) {
     try {
       for (const rate of rates) {
         const runs = sites.map(() => []);
-        for (let round = 0; round < rounds; ++round)
-          for (let i = 0; i < sites.length; ++i) runs[i].push(await measure(browser, server, sites[i], rate));
+        // Every other round the other site goes first: the page opened second in
+        // a round came ~0.1-0.15 faster at 6x whichever site it was (load 1.5).
+        for (let round = 0; round < rounds; ++round) {
+          const order = sites.map((_, i) => i);
+          if (round % 2) order.reverse();
+          for (const i of order) runs[i].push(await measure(browser, server, sites[i], rate));
+        }
         report(rate, runs);
       }
     } finally {

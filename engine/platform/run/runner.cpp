@@ -174,6 +174,12 @@ int run(Application& game, const AppIdentity& id, const Options& opt) {
     store->load();
     // Off the game's thread, so no frame waits for the disk (the browser build saves at once).
     store->save_in_background();
+#ifdef __EMSCRIPTEN__
+    // Nothing of a player's is there to save before the first frame, and the
+    // page's copy is written only once the game runs (run_in_browser): the
+    // start-up's flushes are saved together on the turn after that frame.
+    store->hold_flushes();
+#endif
     director.set_store(std::move(store));
 
     SdlView* view = nullptr;

@@ -6,7 +6,9 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "engine/core/platform.h"
 #include "engine/platform/run/web_runner.h"
@@ -16,45 +18,68 @@ namespace {
 
 PngDecoder own_decoder = nullptr;
 
-// The page's picture of exactly these bytes, taken out of its list: its size
-// in *w and *h and 1, or 0 when it has none.
-EM_JS(int, take_page_picture, (const uint8_t* data, size_t size, int* w, int* h), {
+// The page's next picture from `from` on whose PNG has `size` bytes: its
+// place in the page's list, or -1.
+EM_JS(int, page_picture_of_size, (size_t size, int from), {
     var loads = typeof selkoraLoads !== 'undefined' ? selkoraLoads : null;
-    if (!loads || !loads.pictures) return 0;
-    var bytes = HEAPU8.subarray(data, data + size);
-    for (var i = 0; i < loads.pictures.length; ++i) {
-        var p = loads.pictures[i];
-        if (p.png.byteLength !== size) continue;
-        // Word by word where both are aligned (the worker's copy always is).
-        var k = 0;
-        if (data % 4 === 0) {
-            var words = size >> 2, ours = new Int32Array(p.png, 0, words), theirs = HEAP32.subarray(data >> 2, (data >> 2) + words);
-            while (k < words && ours[k] === theirs[k]) ++k;
-            if (k !== words) continue;
-            k = words * 4;
-        }
-        var png = new Uint8Array(p.png);
-        while (k < size && png[k] === bytes[k]) ++k;
-        if (k !== size) continue;
-        loads.pictures.splice(i, 1);
-        loads.taken = p;
-        HEAP32[w >> 2] = p.width;
-        HEAP32[h >> 2] = p.height;
-        return 1;
-    }
-    return 0;
+    if (!loads || !loads.pictures) return -1;
+    for (var i = from; i < loads.pictures.length; ++i)
+        if (loads.pictures[i].png.byteLength === size) return i;
+    return -1;
 });
 
-// The picture take_page_picture() found, into `dst` (width * height * 4 bytes).
+// That picture's PNG bytes into `dst`, to be compared with the file's.
+EM_JS(void, copy_page_png, (int i, uint8_t* dst), {
+    HEAPU8.set(new Uint8Array(selkoraLoads.pictures[i].png), dst);
+});
+
+// That picture taken out of the list: its size into *w and *h.
+EM_JS(void, take_page_picture, (int i, int* w, int* h), {
+    var p = selkoraLoads.pictures.splice(i, 1)[0];
+    selkoraLoads.taken = p;
+    HEAP32[w >> 2] = p.width;
+    HEAP32[h >> 2] = p.height;
+});
+
+// The picture take_page_picture() took, into `dst` (width * height * 4 bytes).
 EM_JS(void, copy_taken_picture, (uint8_t* dst), {
     HEAPU8.set(new Uint8Array(selkoraLoads.taken.rgba), dst);
     selkoraLoads.taken = null;
     Module.selkoraPicturesTaken = (Module.selkoraPicturesTaken || 0) + 1;
 });
 
+// Eight bytes at a time: musl's memcmp goes byte by byte.
+bool same_bytes(const uint8_t* a, const uint8_t* b, size_t n) {
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a + i, 8);
+        std::memcpy(&y, b + i, 8);
+        if (x != y) return false;
+    }
+    for (; i < n; ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// Whether the page has a picture of exactly these bytes, taken out of its
+// list if so. Compared whole here, with the file's bytes, rather than byte by
+// byte in the page's script (a sixth of the first pictures' time there).
+bool take_page_picture_of(const uint8_t* data, size_t size, int& w, int& h) {
+    std::vector<uint8_t> theirs;
+    for (int i = page_picture_of_size(size, 0); i >= 0; i = page_picture_of_size(size, i + 1)) {
+        theirs.resize(size);
+        copy_page_png(i, theirs.data());
+        if (!same_bytes(theirs.data(), data, size)) continue;
+        take_page_picture(i, &w, &h);
+        return true;
+    }
+    return false;
+}
+
 bool page_or_own_decoder(const uint8_t* data, size_t size, Image& out, std::string& error) {
     int w = 0, h = 0;
-    if (take_page_picture(data, size, &w, &h)) {
+    if (take_page_picture_of(data, size, w, h)) {
         out.width = w;
         out.height = h;
         out.rgba.resize(size_t(w) * size_t(h) * 4);

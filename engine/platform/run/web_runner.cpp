@@ -61,6 +61,16 @@ void sync_store_to_browser() {
     });
 }
 
+// The start-up's flushes, held until the first frame (see run()), saved now,
+// and the folder merged with the browser's copy and copied back to it.
+void save_start_up(Director& director) {
+    auto* store = dynamic_cast<FileStore*>(&director.store());
+    if (!store) return;
+    // Else a flush since (the page hidden, say) has saved them and its hook
+    // copied them, or this save failed: copied as they are, as at any start.
+    if (!store->flush_held()) sync_store_to_browser();
+}
+
 void frame(void* arg) {
     auto* loop = static_cast<BrowserLoop*>(arg);
     // The turn after the first frame: that frame is on the screen by now, and
@@ -68,6 +78,7 @@ void frame(void* arg) {
     if (loop->first_frame_seen && !loop->audio_opened) {
         loop->audio_opened = true;
         open_waiting_audio(loop->director->audio());
+        save_start_up(*loop->director);
     }
     stepped_at = drawn_at = 0;
     const double start = emscripten_get_now();
@@ -139,8 +150,8 @@ void run_in_browser(Director& director, std::function<bool()> pass, std::functio
         // saved is merged once more after each pull (tools/web/store_sync.js).
         store->keep_for_resync();
         store->set_after_flush(sync_store_to_browser);
-        // Start-up has flushed before the hook was there.
-        sync_store_to_browser();
+        // From now on a flush saves at once, and what the start-up held with it.
+        store->stop_holding();
     }
     emscripten_set_visibilitychange_callback(&loop, EM_FALSE, on_visibility);
     emscripten_set_main_loop_arg(frame, &loop, 0, EM_TRUE);
