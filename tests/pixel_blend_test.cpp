@@ -305,8 +305,10 @@ TEST(PixelBlend, FilledQuadsDrawExactlyWhatSdlsTriangleFillerDraws) {
             const int x0 = whole ? ox : ox + int(rng() % (W / 2)), y0 = whole ? oy : oy + int(rng() % (H / 2));
             const int x1 = whole ? ox + W : x0 + 1 + int(rng() % (W / 2)), y1 = whole ? oy + H : y0 + 1 + int(rng() % (H / 2));
             // Drawn afresh, then three frames with a cache (seen, kept,
-            // drawn from the kept texels), the last cut to another box.
-            eng::platform::PixelCache cache(4 << 20);
+            // drawn from the kept texels), the last cut to another box; in
+            // every other case the cache keeps a quad drawn whole at first
+            // sight, then moves it to its main block.
+            eng::platform::PixelCache cache(4 << 20, c % 2 ? 1 << 20 : 0);
             int wrong = 0;
             for (int frame = -1; frame < 3; ++frame, cache.next_frame()) {
                 const eng::platform::Keep keep = frame < 0 ? eng::platform::Keep{} : eng::platform::Keep{&cache, 1, 1};

@@ -47,6 +47,40 @@ Sprite* sprite(Node* parent, std::shared_ptr<Texture> t, int z) {
     return parent->add_child(std::move(s), z);
 }
 
+// Many quads of one picture in one draw, as a particle system draws them:
+// upright ones at fractions of a pixel and sizes not the picture's (the
+// scaled path), and turned ones. Spread over the screen, so that a box
+// redrawn reaches only a few of them.
+class Flock : public Node {
+public:
+    struct Bit {
+        Vec2 at;
+        float size, turn;
+        Color4 colour;
+    };
+    Flock(std::shared_ptr<Texture> t, int n) : tex_(std::move(t)), bits_(size_t(n)) {}
+    std::vector<Bit>& bits() { return bits_; }
+    void draw(Renderer& r, const Affine&) override {
+        v_.clear();
+        idx_.clear();
+        for (const Bit& b : bits_) {
+            const float h = b.size / 2, rad = b.turn * 3.14159265f / 180, cs = std::cos(rad), sn = std::sin(rad);
+            const int first = int(v_.size());
+            const float corners[4][4] = {{-h, h, 0, 0}, {h, h, 1, 0}, {h, -h, 1, 1}, {-h, -h, 0, 1}};
+            for (const auto& c : corners)
+                v_.push_back({{b.at.x + c[0] * cs - c[1] * sn, b.at.y + c[0] * sn + c[1] * cs}, b.colour, {c[2], c[3]}});
+            idx_.insert(idx_.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+        }
+        r.draw_triangles(tex_.get(), v_.data(), int(v_.size()), idx_.data(), int(idx_.size()), BlendFunc::alpha_straight());
+    }
+
+private:
+    std::shared_ptr<Texture> tex_;
+    std::vector<Bit> bits_;
+    std::vector<Vertex> v_;
+    std::vector<int> idx_;
+};
+
 // Every kind of draw the game makes, changing frame by frame: a picture
 // sliding by whole pixels over an opaque background, scaled ones at fractions
 // of a pixel (SDL's scaled blit), one moving and one still over the slider, a big turned one (the scratch canvas),
@@ -58,6 +92,7 @@ struct Case {
     int sparkles;              // small pictures scattered over the screen, each moving
     float turn = 7;            // degrees the big turned picture turns a frame
     bool cover = false;        // an opaque picture with holes over the moving ones
+    bool flocks = false;       // two draws of many quads each, a few of them changing
 };
 
 Played play(const Case& c, bool changes_only) {
@@ -126,7 +161,28 @@ Played play(const Case& c, bool changes_only) {
                                           return Color4{255, uint8_t(40 * x), uint8_t(k * 7), uint8_t(x + y == 4 ? 255 : 90)};
                                       }), 8));
 
+        std::vector<Flock*> flocks;
+        if (c.flocks)
+            for (int k = 0; k < 2; ++k) {
+                auto flock = std::make_unique<Flock>(texture(r, 16, 16, [k](int x, int y) {
+                    return Color4{uint8_t(200 + k * 40), uint8_t(x * 15), uint8_t(y * 15), uint8_t((x * y) % 7 ? 200 : 255)};
+                }), 30);
+                flocks.push_back(scene->add_child(std::move(flock), 8));
+            }
+
         for (int f = 0; f < kFrames; ++f) {
+            // Every fifth bit changes (moves, grows, turns, fades) in frames
+            // 1 to 11, the rest stay where they are.
+            const int now = std::clamp(f, 0, 11);
+            for (size_t n = 0; n < flocks.size(); ++n)
+                for (size_t k = 0; k < flocks[n]->bits().size(); ++k) {
+                    const int t = k % 5 == n ? now : 0;
+                    const float x = float((k * 71 + n * 29) % 290 + 15), y = float((k * 43 + n * 61) % 370 + 15);
+                    flocks[n]->bits()[k] = {{x + 0.37f * float(t), y - 0.61f * float(t)},
+                                            9.5f + float(k % 4) * 3.3f + 0.4f * float(t),
+                                            k % 3 == 0 ? 11.0f * float(k + t) : 0.0f,
+                                            {255, uint8_t(120 + 9 * k), 90, uint8_t(255 - 7 * t)}};
+                }
             slider->set_position(30 + 3 * f, 60);
             scaled->set_position(100.3f - 1.37f * f, 120.6f + 0.5f * f);
             big->set_position(80, 100);
@@ -182,6 +238,7 @@ TEST(Redraw, OnlyWhatChangedGivesEveryFrameTheFullRedrawsPicture) {
         // between draw it the same.
         {"a big picture turned by a hair", 255, 0, 0.15f},
         {"under an opaque picture", 255, 70, 7, true},
+        {"draws of many quads, a few of them changing", 255, 0, 7, false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -187,12 +187,15 @@ TEST(ScaledBlend, DrawsWhatSdlsScaledCopyDraws) {
         draw.dx = c.dst.x, draw.dy = c.dst.y, draw.dw = c.dst.w, draw.dh = c.dst.h;
         draw.blend = int(c.mode);
         draw.r = c.colour.r, draw.g = c.colour.g, draw.b = c.colour.b, draw.a = c.colour.a;
-        // Drawn afresh, then three frames with a cache: seen, kept, drawn from the kept stretch.
-        eng::platform::PixelCache cache(1 << 20);
+        // Drawn afresh, then three frames with a cache: seen, kept, drawn
+        // from the kept stretch; with a first-sight block a stretch drawn
+        // whole is kept at once, then moved to the main block.
+        for (const size_t first_sight : {size_t(0), size_t(1) << 20}) {
+        eng::platform::PixelCache cache(1 << 20, first_sight);
         for (int frame = -1; frame < 3; ++frame, cache.next_frame())
         for (const SDL_Rect& clip : clips) {
             SCOPED_TRACE(::testing::Message() << "clip " << clip.x << ", " << clip.y << ", " << clip.w << " x " << clip.h
-                                              << ", frame " << frame);
+                                              << ", frame " << frame << ", first-sight block " << first_sight);
             std::vector<uint32_t> got = screen;
             SDL_Surface* g = SDL_CreateRGBSurfaceWithFormatFrom(got.data(), W, H, 32, W * 4, SDL_PIXELFORMAT_ARGB8888);
             ASSERT_TRUE(g) << SDL_GetError();
@@ -210,6 +213,7 @@ TEST(ScaledBlend, DrawsWhatSdlsScaledCopyDraws) {
                         ADD_FAILURE() << "pixel " << x << ", " << y << ": " << std::hex << got[i] << ", want " << expect;
                 }
             EXPECT_EQ(wrong, 0);
+        }
         }
     }
 }
@@ -312,12 +316,17 @@ TEST(ScaledBlend, KeptStretchesFollowThePicture) {
         {"another picture", a, 2, 1, 20},       {"kept", a, 2, 1, 20}, {"at another size", a, 2, 1, 31},
         {"kept", a, 2, 1, 31},                  {"the size before", a, 2, 1, 20},
     };
-    for (size_t budget : {size_t(1) << 20, size_t(3000)}) {  // the small one keeps three at most, not the wide one
-        eng::platform::PixelCache cache(budget);
+    // The small one keeps three at most, not the wide one; the last keeps
+    // what is drawn whole at first sight too.
+    const struct {
+        size_t budget, first_sight;
+    } caches[] = {{size_t(1) << 20, 0}, {3000, 0}, {size_t(1) << 20, size_t(1) << 16}};
+    for (const auto [budget, first_sight] : caches) {
+        eng::platform::PixelCache cache(budget, first_sight);
         for (const Step& st : steps) {
-            SCOPED_TRACE(::testing::Message() << st.what << ", budget " << budget);
+            SCOPED_TRACE(::testing::Message() << st.what << ", budget " << budget << "+" << first_sight);
             EXPECT_EQ(draw(st.tex, 8, st.dw, {&cache, st.id, st.version}), draw(st.tex, 8, st.dw, {}));
-            EXPECT_LE(cache.bytes(), budget);
+            EXPECT_LE(cache.bytes(), budget + first_sight);
             cache.next_frame();
         }
         // A picture dropped takes all it kept along.
@@ -332,8 +341,11 @@ TEST(ScaledBlend, KeptStretchesFollowThePicture) {
 // never keeps more than its budget. Random sizes and keys, over many rounds.
 TEST(ScaledBlend, KeptPixelsAreEachKeysOwnAsTheBlockFillsRound) {
     std::mt19937 rng(43);
-    for (size_t budget : {size_t(4000), size_t(1) << 16}) {
-        eng::platform::PixelCache cache(budget);
+    const struct {
+        size_t budget, first_sight;  // bytes of the main block and of the one for keys kept at first sight
+    } caches[] = {{4000, 0}, {size_t(1) << 16, 0}, {4000, 2000}, {size_t(1) << 16, size_t(1) << 14}};
+    for (const auto [budget, first_sight] : caches) {
+        eng::platform::PixelCache cache(budget, first_sight);
         const size_t most = budget / 16;  // pixels: a quarter of the budget's bytes
         int hits = 0;
         for (int step = 0; step < 20000; ++step) {
@@ -342,11 +354,11 @@ TEST(ScaledBlend, KeptPixelsAreEachKeysOwnAsTheBlockFillsRound) {
             key[2] = int64_t(rng() % 40);
             const size_t n = 1 + size_t(key[2] * 7919 % int64_t(most));
             bool want = false;
-            if (const uint32_t* px = cache.find(key, n, want)) {
+            if (const uint32_t* px = cache.find(key, n, want, rng() % 2 == 0)) {
                 ++hits;
                 for (size_t i = 0; i < n; ++i)
                     if (px[i] != uint32_t(key[1] * 1000 + key[2]) * 65536u + uint32_t(i)) {
-                        ADD_FAILURE() << "budget " << budget << ", step " << step << ": key " << key[1] << "/" << key[2]
+                        ADD_FAILURE() << "budget " << budget << "+" << first_sight << ", step " << step << ": key " << key[1] << "/" << key[2]
                                       << " pixel " << i << " is another's";
                         return;
                     }
@@ -355,11 +367,11 @@ TEST(ScaledBlend, KeptPixelsAreEachKeysOwnAsTheBlockFillsRound) {
                 ASSERT_NE(made, nullptr);
                 for (size_t i = 0; i < n; ++i) made[i] = uint32_t(key[1] * 1000 + key[2]) * 65536u + uint32_t(i);
             }
-            ASSERT_LE(cache.bytes(), budget);
+            ASSERT_LE(cache.bytes(), budget + first_sight);
             if (step % 7 == 0) cache.next_frame();
             if (step % 5000 == 4999) cache.drop(int64_t(rng() % 3));
         }
-        EXPECT_GT(hits, 1000) << "budget " << budget << ": the cache kept nearly nothing";
+        EXPECT_GT(hits, 1000) << "budget " << budget << "+" << first_sight << ": the cache kept nearly nothing";
     }
 }
 

@@ -1,5 +1,7 @@
 #include "engine/platform/sdl/pixel_cache.h"
 
+#include <algorithm>
+
 namespace eng::platform {
 namespace {
 // Keys seen but not kept, at most: particles ask for many.
@@ -16,55 +18,81 @@ size_t PixelCache::Hash::operator()(const Key& k) const {
     return size_t(h);
 }
 
-uint32_t* PixelCache::find(const Key& key, size_t n, bool& want) {
+uint32_t* PixelCache::find(const Key& key, size_t n, bool& want, bool whole) {
     want = false;
     auto it = entries_.find(key);
     if (it == entries_.end()) {
-        if (n == 0 || n > words_ / 4) return nullptr;
+        if (n == 0 || n > rings_[kMain].words / 4) return nullptr;
         while (seen_.size() >= kMaxSeen) drop_front(seen_);
         Entry& e = entries_[key];
         e.first_frame = frame_;
         e.ticket = ++tickets_;
         seen_.push_back({key, e.ticket});
         ++per_id_[key[1]];
+        want = whole && n <= rings_[kFirst].words / 2;
         return nullptr;
     }
-    const Entry& e = it->second;
-    if (e.n == n && n > 0) return block_.data() + e.at;
-    want = e.n == 0 && e.first_frame != frame_;
+    Entry& e = it->second;
+    if (e.n == n && n > 0) {
+        if (e.ring == kMain || e.first_frame == frame_) return pixels(e);
+        // Asked for again: worth the main block's longer stay.
+        const size_t at = place(kMain, n);
+        std::copy_n(pixels(e), n, rings_[kMain].block.data() + at);
+        e.ring = kMain;
+        e.at = at;
+        e.ticket = ++tickets_;
+        rings_[kMain].turns.push_back({key, e.ticket});
+        rings_[kMain].head = at + n;
+        return pixels(e);
+    }
+    want = e.n == 0 && (e.first_frame != frame_ || (whole && n <= rings_[kFirst].words / 2));
     return nullptr;
 }
 
 uint32_t* PixelCache::make(const Key& key, size_t n) {
-    if (n == 0 || n > words_ / 4) return nullptr;
-    if (block_.empty()) block_.resize(words_);
-    if (auto it = entries_.find(key); it != entries_.end()) forget(it);
-    // The oldest pixels lie from head_ on (the last round's), then from the
-    // block's start: those where the new ones go make room.
-    size_t at = head_;
-    const bool round = at + n > words_;
-    if (round) at = 0;
-    while (!ring_.empty()) {
-        auto it = entries_.find(ring_.front().key);
-        if (it == entries_.end() || it->second.ticket != ring_.front().ticket || it->second.n == 0) {
-            ring_.pop_front();  // already gone: its room is free
-            continue;
-        }
-        const Entry& o = it->second;
-        const bool last_round_tail = round && o.at >= head_;
-        if (!last_round_tail && !(o.at < at + n && at < o.at + o.n)) break;
-        drop_front(ring_);
-    }
+    if (n == 0 || n > rings_[kMain].words / 4) return nullptr;
+    auto it = entries_.find(key);
+    // Only a key first seen in this frame goes to the first-sight block.
+    const int r = it != entries_.end() && it->second.n == 0 && it->second.first_frame == frame_ &&
+                          n <= rings_[kFirst].words / 2
+                      ? kFirst
+                      : kMain;
+    const uint64_t first_frame = it != entries_.end() ? it->second.first_frame : frame_;
+    if (it != entries_.end()) forget(it);
+    const size_t at = place(r, n);
     Entry& e = entries_[key];
-    e.first_frame = frame_;
+    e.first_frame = r == kFirst ? first_frame : frame_;
+    e.ring = r;
     e.at = at;
     e.n = n;
     e.ticket = ++tickets_;
-    ring_.push_back({key, e.ticket});
-    head_ = at + n;
+    rings_[r].turns.push_back({key, e.ticket});
+    rings_[r].head = at + n;
     kept_words_ += n;
     ++per_id_[key[1]];
-    return block_.data() + at;
+    return pixels(e);
+}
+
+size_t PixelCache::place(int r, size_t n) {
+    Ring& ring = rings_[r];
+    if (ring.block.empty()) ring.block.resize(ring.words);
+    // The oldest pixels lie from head on (the last round's), then from the
+    // block's start: those where the new ones go make room.
+    size_t at = ring.head;
+    const bool round = at + n > ring.words;
+    if (round) at = 0;
+    while (!ring.turns.empty()) {
+        auto it = entries_.find(ring.turns.front().key);
+        if (it == entries_.end() || it->second.ticket != ring.turns.front().ticket || it->second.n == 0) {
+            ring.turns.pop_front();  // already gone or moved: its room is free
+            continue;
+        }
+        const Entry& o = it->second;
+        const bool last_round_tail = round && o.at >= ring.head;
+        if (!last_round_tail && !(o.at < at + n && at < o.at + o.n)) break;
+        drop_front(ring.turns);
+    }
+    return at;
 }
 
 void PixelCache::forget(Map::iterator it) {

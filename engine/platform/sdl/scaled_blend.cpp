@@ -374,14 +374,14 @@ void stretch_linear(const uint32_t* src, int src_pitch, int sw, int sh, int dw, 
 namespace {
 
 #if defined(__SSE2__)
-// The whole of d's stretch, kept from the second frame it is drawn in; null
-// while it is not.
-const uint32_t* kept_stretch(const uint32_t* src, int src_pitch, const ScaledDraw& d, const Keep& keep) {
+// The whole of d's stretch, kept from the second frame it is drawn in, or
+// the first when it is drawn `whole`; null while it is not.
+const uint32_t* kept_stretch(const uint32_t* src, int src_pitch, const ScaledDraw& d, bool whole, const Keep& keep) {
     if (!keep.cache) return nullptr;
     const PixelCache::Key key{1, int64_t(keep.id), int64_t(keep.version), d.sx, d.sy, d.sw, d.sh, d.dw, d.dh};
     const size_t n = size_t(d.dw) * size_t(d.dh);
     bool want = false;
-    if (const uint32_t* px = keep.cache->find(key, n, want)) return px;
+    if (const uint32_t* px = keep.cache->find(key, n, want, whole)) return px;
     uint32_t* px = want ? keep.cache->make(key, n) : nullptr;
     if (px) stretch_linear(src, src_pitch, d.sw, d.sh, d.dw, d.dh, 0, 0, d.dw, d.dh, px, d.dw * 4);
     return px;
@@ -467,7 +467,8 @@ bool draw_scaled(const uint32_t* tex, int tex_pitch, const ScaledDraw& d, SDL_Su
     const bool tinted = !white && d.blend == SDL_BLENDMODE_BLEND;
     const int w = x1 - x0;
     const auto* src = reinterpret_cast<const uint8_t*>(tex) + size_t(d.sy) * size_t(tex_pitch) + size_t(d.sx) * 4;
-    if (const uint32_t* kept = kept_stretch(reinterpret_cast<const uint32_t*>(src), tex_pitch, d, keep)) {
+    const bool whole = x0 == d.dx && y0 == d.dy && x1 == d.dx + d.dw && y1 == d.dy + d.dh;
+    if (const uint32_t* kept = kept_stretch(reinterpret_cast<const uint32_t*>(src), tex_pitch, d, whole, keep)) {
         from_kept(kept + size_t(y0 - d.dy) * size_t(d.dw) + size_t(x0 - d.dx), d, dst, x0, y0, w, y1 - y0);
         return true;
     }

@@ -20,8 +20,14 @@ namespace {
 constexpr float kTurnedQuadMaxArea = 64 * 64;
 
 // Each box redrawn costs every draw reaching into it once more (SDL's set-up
-// per draw); past this many, the boxes that grow least are joined.
-constexpr size_t kMaxBoxes = 48;
+// per draw); past this many, the boxes that grow least are joined. The
+// menu's hundred particles measured fastest left nearly all apart (96 to
+// 1000 alike, 48 about a fifth slower).
+constexpr size_t kMaxBoxes = 128;
+
+// Frames drawn but not shown (a hidden window) pile up their boxes: past
+// this many, the next show sends the whole frame.
+constexpr size_t kMaxUnshown = 2 * kMaxBoxes;
 
 // Past this share of the screen a plain full redraw costs no more.
 constexpr double kMaxClippedShare = 0.5;
@@ -82,11 +88,12 @@ void SdlRenderer::make_pieces(ScreenOp& op) const {
         p.count = n;
         FilledKey key;
         p.exact = clip_exact(op.tex, op.blend, op.v.data(), q, n, &key);
-        // A turned quad our samplers draw (a particle, mostly) touches only
-        // pixels whose centres it holds, or the filler's whole pixels within
-        // its corners: a pixel each way is room enough for the roundings.
-        const Vertex &a = op.v[size_t(q[0])], &b = op.v[size_t(q[1])], &c = op.v[size_t(q[2])];
-        p.box = vertex_box(op.v.data(), q, n, p.exact && op.tex && !upright(a, b, c) ? 1 : 2);
+        // A picture's quad our own paths draw touches only pixels within its
+        // corners: a turned one (a particle, mostly) those whose centres it
+        // holds or the filler's whole pixels, an upright one the rectangle
+        // its corners make whole as SDL does (a copy, or draw_scaled). A
+        // pixel each way is room enough for the roundings.
+        p.box = vertex_box(op.v.data(), q, n, p.exact && op.tex && n == 6 ? 1 : 2);
         if (p.exact && key.box.x1 > key.box.x0) {
             p.filled = int(op.filled.size());
             op.filled.push_back(key);
@@ -389,7 +396,7 @@ void SdlRenderer::resolve(bool frame_end) {
             area += double(d.x1 - d.x0) * double(d.y1 - d.y0);
         }
         redrawn_share_ = area / (double(screen.x1) * double(screen.y1));
-        if (unshown_.size() > 64) {  // frames not shown piling up: send all next time
+        if (unshown_.size() > kMaxUnshown) {  // frames not shown piling up: send all next time
             unshown_all_ = true;
             unshown_.clear();
         }
@@ -432,11 +439,34 @@ void SdlRenderer::draw_ops(size_t from, size_t to, const PixelBox& box) {
             continue;
         }
         if (!op.box.meets(box)) continue;
+        meeting_.clear();
+        for (size_t k = 0; k < op.pieces.size(); ++k)
+            if (op.pieces[k].box.meets(box)) meeting_.push_back(k);
+        if (meeting_.empty()) continue;
+        if (meeting_.size() == op.pieces.size()) {
+            draw_now(op.tex, op.v.data(), int(op.v.size()), op.idx.data(), int(op.idx.size()), op.blend);
+            continue;
+        }
+        // A particle system's draw holds every particle's corners and a box
+        // reaches only a few: only the corners of those are passed on.
         piece_idx_.clear();
-        for (const auto& p : op.pieces)
-            if (p.box.meets(box)) piece_idx_.insert(piece_idx_.end(), op.idx.begin() + p.first, op.idx.begin() + p.first + p.count);
-        if (!piece_idx_.empty())
-            draw_now(op.tex, op.v.data(), int(op.v.size()), piece_idx_.data(), int(piece_idx_.size()), op.blend);
+        piece_v_.clear();
+        v_from_.clear();
+        if (v_slot_.size() < op.v.size()) v_slot_.resize(op.v.size(), -1);
+        for (size_t k : meeting_) {
+            const auto& p = op.pieces[k];
+            for (int i = p.first; i < p.first + p.count; ++i) {
+                const auto at = size_t(op.idx[size_t(i)]);
+                if (v_slot_[at] < 0) {
+                    v_slot_[at] = int(piece_v_.size());
+                    piece_v_.push_back(op.v[at]);
+                    v_from_.push_back(at);
+                }
+                piece_idx_.push_back(v_slot_[at]);
+            }
+        }
+        for (size_t at : v_from_) v_slot_[at] = -1;
+        draw_now(op.tex, piece_v_.data(), int(piece_v_.size()), piece_idx_.data(), int(piece_idx_.size()), op.blend);
     }
 }
 

@@ -22,6 +22,13 @@ void SdlRenderer::PixelBox::add(const PixelBox& o) {
 // grew is compared again with those after it; a pass that joined any is
 // followed by another, so no two boxes left meet.
 void SdlRenderer::merge(std::vector<PixelBox>& boxes) {
+    // A moved piece's box comes beside the one it left, which it mostly
+    // overlaps: those first, in one pass, halve what the full passes compare.
+    size_t out = 0;
+    for (size_t i = 0; i < boxes.size(); ++i)
+        if (out > 0 && boxes[out - 1].meets(boxes[i])) boxes[out - 1].add(boxes[i]);
+        else boxes[out++] = boxes[i];
+    boxes.resize(out);
     for (bool merged = true; merged;) {
         merged = false;
         for (size_t i = 0; i < boxes.size(); ++i)

@@ -242,7 +242,11 @@ private:
     std::vector<double> join_cost_;
     std::vector<size_t> join_with_;
     std::vector<PixelBox> damage_;
+    std::vector<size_t> meeting_;  // a draw's pieces reaching into the box drawn
     std::vector<int> piece_idx_;
+    std::vector<Vertex> piece_v_;  // the corners a box's pieces use, renumbered
+    std::vector<int> v_slot_;      // a draw's corner's place in piece_v_, or -1
+    std::vector<size_t> v_from_;   // which corners piece_v_ holds
     bool redraw_changes_only_ = true;
     bool replaying_ = false;
     std::vector<ScreenOp> ops_, prev_ops_;
@@ -296,8 +300,9 @@ private:
     std::vector<uint32_t> canvas_px_;   // a box of a canvas, read back to draw on or to blend onto the screen
     // Stretched and turned pictures drawn again unchanged: a screen's
     // particles, buttons and middling pictures, none over 512 KB (more
-    // kept measured no faster on the menu).
-    PixelCache kept_{size_t(2) << 20};
+    // kept measured no faster on the menu); 1 MB more for those first
+    // worked out whole, the menu's rocking grass at each new tilt.
+    PixelCache kept_{size_t(2) << 20, size_t(1) << 20};
     Keep keep(const SdlTexture* t) { return t && !t->is_target() ? Keep{&kept_, t->id_, t->version_} : Keep{}; }
     struct Spare {
         SDL_Texture* tex;

@@ -220,16 +220,16 @@ void fill_quad_row(const Triangle (&tris)[2], int y, int x0, int x1, const uint3
 
 // A quad drawn again with the same key: its texels over its whole box
 // [bx0, bx1) x [by0, by1), a row of w after another, then each row's span
-// [a, b) as two numbers. Kept from the second frame it is drawn in; null
-// while it is not.
+// [a, b) as two numbers. Kept from the second frame it is drawn in, or the
+// first when it is drawn `whole`; null while it is not.
 const uint32_t* kept_quad(const FilledQuadKey& key, const Triangle (&tris)[2], int bx0, int by0, int bx1, int by1,
-                          const uint32_t* tex, size_t pitch, int tw, int th, const Keep& keep) {
+                          const uint32_t* tex, size_t pitch, int tw, int th, bool whole, const Keep& keep) {
     if (!keep.cache) return nullptr;
     PixelCache::Key k{2, int64_t(keep.id), int64_t(keep.version)};
     for (int i = 0; i < 16; ++i) k[size_t(4 + i)] = key.at[i];
     const size_t w = size_t(bx1 - bx0), h = size_t(by1 - by0), n = w * h + 2 * h;
     bool want = false;
-    if (const uint32_t* px = keep.cache->find(k, n, want)) return px;
+    if (const uint32_t* px = keep.cache->find(k, n, want, whole)) return px;
     uint32_t* px = want ? keep.cache->make(k, n) : nullptr;
     if (!px) return nullptr;
     std::fill(px, px + w * h, 0u);
@@ -259,7 +259,8 @@ bool blend_filled_quad(const FilledQuad& q, const uint32_t* tex, int tex_pitch, 
     };
     const int bx0 = std::min(tris[0].bx0, tris[1].bx0), bx1 = std::max(tris[0].bx1, tris[1].bx1);
     if (bx1 > bx0)
-        if (const uint32_t* px = kept_quad(key, tris, bx0, by0, bx1, by1, tex, size_t(tex_pitch), tw, th, keep)) {
+        if (const uint32_t* px = kept_quad(key, tris, bx0, by0, bx1, by1, tex, size_t(tex_pitch), tw, th,
+                                           cx0 <= bx0 && cx1 >= bx1 && cy0 == by0 && cy1 == by1, keep)) {
             const size_t w = size_t(bx1 - bx0), h = size_t(by1 - by0);
             for (int y = cy0; y < cy1; ++y) {
                 const size_t r = size_t(y - by0);
