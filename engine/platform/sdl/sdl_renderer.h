@@ -300,9 +300,10 @@ private:
     std::vector<uint32_t> canvas_px_;   // a box of a canvas, read back to draw on or to blend onto the screen
     // Stretched and turned pictures drawn again unchanged: a screen's
     // particles, buttons and middling pictures, none over 512 KB (more
-    // kept measured no faster on the menu); 1 MB more for those first
-    // worked out whole, the menu's rocking grass at each new tilt.
-    PixelCache kept_{size_t(2) << 20, size_t(1) << 20};
+    // kept measured no faster on the menu); 512 KB more for those first
+    // worked out whole, the menu's rocking grass at each new tilt (1 MB
+    // measured no faster).
+    PixelCache kept_{size_t(2) << 20, size_t(1) << 19};
     Keep keep(const SdlTexture* t) { return t && !t->is_target() ? Keep{&kept_, t->id_, t->version_} : Keep{}; }
     struct Spare {
         SDL_Texture* tex;
