@@ -29,7 +29,7 @@ uint32_t* PixelCache::find(const Key& key, size_t n, bool& want, bool whole) {
         e.ticket = ++tickets_;
         seen_.push_back({key, e.ticket});
         ++per_id_[key[1]];
-        want = whole && n <= rings_[kFirst].words / 2;
+        want = whole && fits_first_sight(n);
         return nullptr;
     }
     Entry& e = it->second;
@@ -38,14 +38,10 @@ uint32_t* PixelCache::find(const Key& key, size_t n, bool& want, bool whole) {
         // Asked for again: worth the main block's longer stay.
         const size_t at = place(kMain, n);
         std::copy_n(pixels(e), n, rings_[kMain].block.data() + at);
-        e.ring = kMain;
-        e.at = at;
-        e.ticket = ++tickets_;
-        rings_[kMain].turns.push_back({key, e.ticket});
-        rings_[kMain].head = at + n;
+        record(key, e, kMain, at);
         return pixels(e);
     }
-    want = e.n == 0 && (e.first_frame != frame_ || (whole && n <= rings_[kFirst].words / 2));
+    want = e.n == 0 && (e.first_frame != frame_ || (whole && fits_first_sight(n)));
     return nullptr;
 }
 
@@ -53,24 +49,26 @@ uint32_t* PixelCache::make(const Key& key, size_t n) {
     if (n == 0 || n > rings_[kMain].words / 4) return nullptr;
     auto it = entries_.find(key);
     // Only a key first seen in this frame goes to the first-sight block.
-    const int r = it != entries_.end() && it->second.n == 0 && it->second.first_frame == frame_ &&
-                          n <= rings_[kFirst].words / 2
-                      ? kFirst
-                      : kMain;
-    const uint64_t first_frame = it != entries_.end() ? it->second.first_frame : frame_;
+    const bool first_sight = it != entries_.end() && it->second.n == 0 && it->second.first_frame == frame_;
+    const int r = first_sight && fits_first_sight(n) ? kFirst : kMain;
     if (it != entries_.end()) forget(it);
     const size_t at = place(r, n);
     Entry& e = entries_[key];
-    e.first_frame = r == kFirst ? first_frame : frame_;
-    e.ring = r;
-    e.at = at;
+    e.first_frame = frame_;
     e.n = n;
-    e.ticket = ++tickets_;
-    rings_[r].turns.push_back({key, e.ticket});
-    rings_[r].head = at + n;
+    record(key, e, r, at);
     kept_words_ += n;
     ++per_id_[key[1]];
     return pixels(e);
+}
+
+// e's pixels now lie at `at` in ring r: its newest turn there.
+void PixelCache::record(const Key& key, Entry& e, int r, size_t at) {
+    e.ring = r;
+    e.at = at;
+    e.ticket = ++tickets_;
+    rings_[r].turns.push_back({key, e.ticket});
+    rings_[r].head = at + e.n;
 }
 
 size_t PixelCache::place(int r, size_t n) {

@@ -71,6 +71,8 @@ private:
     enum { kMain = 0, kFirst = 1 };
     // Room for n pixels in ring r, the oldest there dropped to make it; its place.
     size_t place(int r, size_t n);
+    void record(const Key& key, Entry& e, int r, size_t at);
+    bool fits_first_sight(size_t n) const { return n <= rings_[kFirst].words / 2; }
     uint32_t* pixels(const Entry& e) { return rings_[e.ring].block.data() + e.at; }
     void forget(Map::iterator it);
     void drop_front(std::deque<Turn>& q);
